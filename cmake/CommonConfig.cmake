@@ -1,0 +1,13 @@
+# Compiler settings shared by every target of the project.
+add_library(tallowmere_options INTERFACE)
+target_compile_options(tallowmere_options INTERFACE -Wall -Wextra)
+target_compile_definitions(tallowmere_options INTERFACE
+  QT_NO_KEYWORDS
+  QT_NO_FOREACH)
+
+# Opt-in sanitizers: -DTALLOWMERE_SANITIZE=address,undefined
+set(TALLOWMERE_SANITIZE "" CACHE STRING "Sanitizers to build with (comma separated)")
+if(TALLOWMERE_SANITIZE)
+  target_compile_options(tallowmere_options INTERFACE -fsanitize=${TALLOWMERE_SANITIZE} -fno-omit-frame-pointer)
+  target_link_options(tallowmere_options INTERFACE -fsanitize=${TALLOWMERE_SANITIZE})
+endif()

@@ -1,0 +1,1 @@
+// Conversion sources are added here.

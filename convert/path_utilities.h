@@ -1,0 +1,21 @@
+#pragma once
+
+#include "platform/path_style.h"
+
+#include <QString>
+
+/** The text up to and including the last separator; empty when there is none. */
+QString GetFolderPart(const QString &path, PathStyle style = NativePathStyle);
+/** The text after the last separator; the whole text when there is none. */
+QString GetFileNamePart(const QString &path, PathStyle style = NativePathStyle);
+/**
+ * The text before its last dot when that dot is not the first character; the text
+ * unchanged otherwise. The dot may belong to a folder name.
+ */
+QString StripExtension(const QString &text);
+/**
+ * Collapses doubled separators in one left-to-right pass over pairs. A leading run of
+ * separators becomes the network prefix (two backslashes) in Windows style and a
+ * single slash in POSIX style.
+ */
+QString NormalizePath(const QString &path, PathStyle style = NativePathStyle);

@@ -1,0 +1,1 @@
+// File list sources are added here.

@@ -1,0 +1,74 @@
+#include "app/app_error.h"
+#include "app/settings.h"
+
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+class SettingsTest : public ::testing::Test
+{
+protected:
+    QTemporaryDir dir;
+    QString file() const { return dir.filePath("Marrowind.conf"); }
+};
+
+TEST_F(SettingsTest, MissingKeyGivesDefaultButStoredEmptyStringWins)
+{
+    AppSettings settings(file());
+    EXPECT_EQ(settings.read(Setting::Extension), "mp3");
+    EXPECT_EQ(settings.read("Text1", "/home/u/Desktop/"), "/home/u/Desktop/");
+    settings.write(Setting::Text1, "");
+    EXPECT_EQ(settings.read("Text1", "/home/u/Desktop/"), "");
+}
+
+TEST_F(SettingsTest, WritesAreDurableAtOnceAndTheLastWriteWins)
+{
+    AppSettings writer(file());
+    writer.write(Setting::LastFolder, "/a");
+    writer.write(Setting::LastFolder, "/b");
+    // A second store on the same file sees the value without any flush by the writer.
+    AppSettings reader(file());
+    EXPECT_EQ(reader.read(Setting::LastFolder), "/b");
+    QSettings raw(file(), QSettings::IniFormat);
+    EXPECT_EQ(raw.value("Tallowmere Software/LastFolder").toString(), "/b");
+}
+
+TEST_F(SettingsTest, EveryCodeFrom1To255ReadsBackUnchanged)
+{
+    QString all;
+    for (int code = 1; code <= 255; ++code)
+        all.append(QChar(code));
+    const QString tricky[] = {all, "@Invalid()", "a;b,c=d\"e", " spaced ", "\\\\server\\share"};
+    for (const QString &value : tricky) {
+        AppSettings(file()).write(Setting::Snapshot, value);
+        EXPECT_EQ(AppSettings(file()).read(Setting::Snapshot), value);
+    }
+}
+
+TEST_F(SettingsTest, UnwritableStoreFails)
+{
+    AppSettings settings("/proc/version/Marrowind.conf");
+    EXPECT_THROW(settings.write(Setting::Text1, "x"), AppError);
+}
+
+TEST(SettingsBoolean, ReadingRule)
+{
+    const std::pair<const char *, bool> table[] = {
+        {"True", true}, {"False", false}, {"true", true}, {"1", true}, {"0", false}, {"-1", true}, {"2.5", true},
+    };
+    for (const auto &[text, expected] : table)
+        EXPECT_EQ(AppSettings::ToBoolean(QString::fromLatin1(text)), expected) << text;
+    for (const char *bad : {"", "yes", "Tru", "1x"}) {
+        try {
+            AppSettings::ToBoolean(QString::fromLatin1(bad));
+            ADD_FAILURE() << bad;
+        } catch (const AppError &error) {
+            EXPECT_EQ(error.number(), 13) << bad;
+        }
+    }
+    EXPECT_EQ(AppSettings::FromBoolean(true), "True");
+    EXPECT_EQ(AppSettings::FromBoolean(false), "False");
+}
+} // namespace

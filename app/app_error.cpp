@@ -66,6 +66,7 @@ QString RuntimeErrorText(int number)
     case 71: return QStringLiteral("Disk not ready");
     case 75: return QStringLiteral("Path/File access error");
     case 76: return QStringLiteral("Path not found");
+    case 481: return QStringLiteral("Invalid picture");
     case 91: return QStringLiteral("Object variable or With block variable not set");
     default: return QStringLiteral("Application-defined or object-defined error");
     }

@@ -41,6 +41,7 @@ inline constexpr int TooManyFiles = 67;
 inline constexpr int PermissionDenied = 70;
 inline constexpr int PathFileAccessError = 75;
 inline constexpr int PathNotFound = 76;
+inline constexpr int InvalidPicture = 481;
 } // namespace ErrorNumber
 
 /** The runtime's usual description of an error number; "Application-defined or object-defined error" otherwise. */

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <string>
+
+namespace aacenc {
+
+struct CommandLine
+{
+    enum class Action
+    {
+        Encode,
+        ShowHelp,
+        ShowVersion,
+        Invalid,
+    };
+
+    Action action = Action::Invalid;
+    std::string input;
+    long bitRate = 0;  // bit/s; 0 when not given
+    std::string error; // why the arguments are invalid
+};
+
+inline constexpr long MinBitRateKbps = 8;
+inline constexpr long MaxBitRateKbps = 1536;
+
+/** Reads `aacenc [-b KBPS] [--] INPUT`, `--help` or `--version`. */
+CommandLine ParseCommandLine(int argc, const char *const *argv);
+
+/** The text `--help` prints. */
+std::string UsageText();
+
+} // namespace aacenc

@@ -1,0 +1,21 @@
+#include "ffmpeg_error.h"
+
+extern "C" {
+#include <libavutil/error.h>
+}
+
+namespace aacenc {
+
+std::string FfmpegErrorText(int code)
+{
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    return text;
+}
+
+std::runtime_error FfmpegError(const std::string &what, int code)
+{
+    return std::runtime_error(what + ": " + FfmpegErrorText(code));
+}
+
+} // namespace aacenc

@@ -1,1 +1,0 @@
-// Conversion sources are added here.

@@ -1,0 +1,126 @@
+#include "convert/process_runner.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QThread>
+
+#include <limits>
+
+namespace {
+constexpr int HiddenWindow = 0;
+constexpr int NormalWindow = 1;
+constexpr int LastWindowStyle = 6;
+constexpr int WaitStepMilliseconds = 100;
+
+// Failure codes without a runtime error of their own are numbered from here.
+constexpr qint32 ShellErrorBase = ErrorBase + 1048;
+
+QString GShellSource()
+{
+    return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() + QStringLiteral(".GShell");
+}
+
+struct ShellFailure
+{
+    qint32 number;
+    const char *message;
+};
+
+ShellFailure ShellFailureFor(int shellResult)
+{
+    switch (shellResult) {
+    case 0: return {7, "Out of memory"};
+    case 2: return {53, "File not found"};
+    case 3: return {76, "Path not found"};
+    case 5: return {75, "Path/file access error"};
+    case 8: return {7, "Out of memory"};
+    case 11: return {ShellErrorBase + 11, "The executable file is invalid or corrupt"};
+    case 26: return {75, "A sharing violation occurred."};
+    case 27: return {ShellErrorBase + 27, "This file type does not have a valid file association."};
+    case 28: return {286, "The file could not be opened due to time out. Please try again in a moment."};
+    case 29:
+        return {285, "The file could not be opened because the DDE transaction failed. Please try again in a moment."};
+    case 30:
+        return {285,
+                "The file could not be opened because the target application is busy. Please try again in a moment."};
+    case 31: return {ShellErrorBase + 31, "No application is associated with this file type."};
+    case 32: return {48, "The specified dynamic-link library was not found."};
+    default:
+        return {ShellErrorBase + shellResult,
+                "An error occurred occurred whilst trying to open or print the selected file."};
+    }
+}
+} // namespace
+
+std::optional<AppError> GShellError(int shellResult)
+{
+    if (shellResult < 0 || shellResult > ShellFailureLimit)
+        return std::nullopt;
+    const ShellFailure failure = ShellFailureFor(shellResult);
+    return AppError(failure.number, QString::fromLatin1(failure.message), GShellSource());
+}
+
+GShellStart GShellStartProcess(const QString &file, int showCommand, const QString &parameters,
+                               const QString &directory, const QString &operation, quintptr ownerWindow,
+                               ProcessWaiting waiting)
+{
+    Q_UNUSED(ownerWindow); // no platform start here takes an owner window
+    if (file.toUpper().contains(QLatin1String(".EXE")))
+        showCommand = HiddenWindow;
+
+    GShellStart start;
+    try {
+        ShellRequest request{operation, file, parameters, directory, showCommand};
+        if (parameters.isEmpty() && directory.isEmpty())
+            request.showCommand = NormalWindow;
+        const ShellStart started = StartThroughShell(request, waiting);
+        start.shellResult = started.shellResult;
+        start.process = started.process;
+    } catch (...) {
+        // A failure of the start itself is handed on as the report; a failure code
+        // found below takes its place.
+        AppError error = ErrorFromException(std::current_exception());
+        start.error = AppError(error.number(), error.description(), GShellSource());
+    }
+    if (std::optional<AppError> failure = GShellError(start.shellResult))
+        start.error = std::move(failure);
+    return start;
+}
+
+int GShell(const QString &file, int showCommand, const QString &parameters, const QString &directory,
+           const QString &operation, quintptr ownerWindow, std::optional<AppError> *errorReport)
+{
+    GShellStart start =
+        GShellStartProcess(file, showCommand, parameters, directory, operation, ownerWindow, ProcessWaiting::Detach);
+    if (errorReport)
+        *errorReport = std::move(start.error);
+    return start.shellResult;
+}
+
+qint32 RunAndWait(const QString &command, int windowStyle, const QString &workingFolder)
+{
+    if (windowStyle < HiddenWindow || windowStyle > LastWindowStyle)
+        windowStyle = LastWindowStyle;
+
+    const GShellStart start = GShellStartProcess(command, windowStyle, QString(), workingFolder,
+                                                 QStringLiteral("open"), 0, ProcessWaiting::Keep);
+    if (start.error) {
+        const qint64 result = qint64(start.error->number()) + ErrorBase;
+        if (result < std::numeric_limits<qint32>::min() || result > std::numeric_limits<qint32>::max())
+            return 0;
+        return static_cast<qint32>(result);
+    }
+
+    // The state is read before the pause, so even a process that has already ended
+    // costs one step.
+    int exitCode = 0;
+    for (;;) {
+        const ProcessPoll poll = PollProcess(start.process);
+        if (poll.exitCode)
+            exitCode = *poll.exitCode;
+        QCoreApplication::processEvents();
+        QThread::msleep(WaitStepMilliseconds);
+        if (poll.ended)
+            return exitCode;
+    }
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+#include <optional>
+
+/** A started process that can be polled: a process id. */
+using ProcessId = qint64;
+
+/** What a start through the platform's shell asks for. */
+struct ShellRequest
+{
+    QString operation;  ///< the verb: "open" (or empty), "explore" for a folder
+    QString file;       ///< program, script, document, folder or address; may come in double quotes
+    QString parameters; ///< command-line text handed to a program
+    QString directory;  ///< working folder; empty for the current one
+    int showCommand = 1; ///< 0 starts hidden: no window, input and output go nowhere
+};
+
+/** Shell results at or below this value are failure codes. */
+inline constexpr int ShellFailureLimit = 32;
+
+/** How a start through the shell turned out. */
+struct ShellStart
+{
+    int shellResult = 0; ///< above ShellFailureLimit on success, else the shell's failure code
+    ProcessId process = 0; ///< the process to poll, 0 when none was kept
+};
+
+/** Whether the caller polls the started process until it ends or leaves it to run alone. */
+enum class ProcessWaiting { Keep, Detach };
+
+/**
+ * Starts a file the way the platform's shell does. A program is run with the
+ * parameters in the working folder, a POSIX ".sh" script through /bin/sh; a folder,
+ * document or address goes to the platform's opener (xdg-open). Failures come back
+ * as shell failure codes: 2 file not found, 3 path not found, 5 access denied,
+ * 8 out of memory, 11 invalid executable, 31 nothing to open it with.
+ * With ProcessWaiting::Keep the process must be polled with PollProcess until it has
+ * ended; with Detach nothing of it is kept.
+ */
+ShellStart StartThroughShell(const ShellRequest &request, ProcessWaiting waiting);
+
+/** The state of a kept process. */
+struct ProcessPoll
+{
+    bool ended = true;
+    std::optional<int> exitCode; ///< when the process has ended and its code could be read
+};
+
+/**
+ * Reads whether a kept process has ended, without blocking. Once it reports the end,
+ * the process is gone and must not be polled again. A process that cannot be read
+ * counts as ended without an exit code.
+ */
+ProcessPoll PollProcess(ProcessId process);

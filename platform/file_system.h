@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QString>
+#include <QStringList>
+
+#include <compare>
+#include <functional>
+
+/**
+ * Low-level file-system probes. Paths are native; failures come back as errno
+ * values (0 means success), never as exceptions.
+ */
+
+/** The Windows attribute bits that the program reads. */
+namespace FileAttribute {
+inline constexpr int ReadOnly = 1;
+inline constexpr int Hidden = 2;
+inline constexpr int System = 4;
+inline constexpr int Directory = 16;
+inline constexpr int Archive = 32;
+inline constexpr int Alias = 1024;
+} // namespace FileAttribute
+
+/**
+ * The Windows-style attribute value of a path: ReadOnly when the owner may not
+ * write, Hidden when the name starts with ".", Directory for a folder, Archive for
+ * a regular file, Alias for a symbolic link; System never. A symbolic link carries
+ * Alias plus the Directory or Archive and ReadOnly bits of what it points to, as a
+ * Windows folder link carries the directory bit; a dangling link is Alias only.
+ * A path ending in a separator must name a folder.
+ */
+int ReadFileAttributes(const QString &path, int &attributes);
+
+/** Whether the path's last-modified time can be read (following links): 0 or errno. */
+int ReadModifiedTime(const QString &path, qint64 &secondsSinceEpoch);
+
+/**
+ * Whether the path opens as a file the way the program opens one to test for it:
+ * without asking for access rights, so read permission is not needed. True only for
+ * a regular file (after links): folders never, and neither FIFOs nor devices, whose
+ * reading could block or never end.
+ */
+bool OpensAsFile(const QString &path);
+
+/** Where a folder lives: equal identities are the same folder, whatever path reached it. */
+struct DirectoryIdentity
+{
+    quint64 device = 0;
+    quint64 inode = 0;
+    friend auto operator<=>(const DirectoryIdentity &, const DirectoryIdentity &) = default;
+};
+
+/** The identity of the folder a path leads to (following links). */
+int ReadDirectoryIdentity(const QString &path, DirectoryIdentity &identity);
+
+/**
+ * Appends the names of a folder's sub-folders (links to folders included, "." and
+ * ".." not) in the order the system lists them. A name whose bytes are not valid
+ * UTF-8 comes back with replacement characters. On a failure part-way, the names
+ * read so far stay appended.
+ */
+int ListSubFolders(const QString &folder, QStringList &names);
+
+/**
+ * Appends the names of the entries of a folder that are accepted by wanted and
+ * pass OpensAsFile (hidden ones included), in the order the system lists them.
+ * Names whose text cannot name the entry (bytes that are not valid UTF-8) are
+ * left out, as a path built from them would not open.
+ */
+int ListFiles(const QString &folder, const std::function<bool(const QString &)> &wanted, QStringList &names);
+
+/** Deletes one directory entry that is not a folder (a link itself, not its target). */
+int DeleteFileEntry(const QString &path);
+
+/**
+ * Copies a regular file over the target, keeping the source's permission bits and
+ * last-modified time. The bytes go to a temporary file in the target's folder that
+ * is then renamed over the target, so a failed copy leaves the target as it was.
+ */
+int CopyFileReplacing(const QString &source, const QString &target);
+
+/** Creates or truncates the file and writes the bytes. */
+int WriteFileBytes(const QString &path, QByteArrayView bytes);

@@ -1,0 +1,317 @@
+#include "platform/file_system.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+class UniqueFd
+{
+public:
+    explicit UniqueFd(int fd = -1) : fd_(fd) {}
+    UniqueFd(const UniqueFd &) = delete;
+    UniqueFd &operator=(const UniqueFd &) = delete;
+    ~UniqueFd()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    int get() const { return fd_; }
+    /** Closes now and reports the close's own failure (a late write error shows here). */
+    int close()
+    {
+        const int fd = fd_;
+        fd_ = -1;
+        return ::close(fd) == 0 ? 0 : errno;
+    }
+
+private:
+    int fd_;
+};
+
+class DirectoryStream
+{
+public:
+    explicit DirectoryStream(const QString &folder)
+    {
+        const QByteArray native = QFile::encodeName(folder);
+        const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) {
+            error_ = errno;
+            return;
+        }
+        stream_ = ::fdopendir(fd);
+        if (!stream_) {
+            error_ = errno;
+            ::close(fd);
+        }
+    }
+    DirectoryStream(const DirectoryStream &) = delete;
+    DirectoryStream &operator=(const DirectoryStream &) = delete;
+    ~DirectoryStream()
+    {
+        if (stream_)
+            ::closedir(stream_);
+    }
+    int error() const { return error_; }
+    int fd() const { return ::dirfd(stream_); }
+
+    /** The next entry, or null at the end; a failed read leaves its errno in error(). */
+    const dirent *next()
+    {
+        errno = 0;
+        const dirent *entry = ::readdir(stream_);
+        if (!entry)
+            error_ = errno;
+        return entry;
+    }
+
+private:
+    DIR *stream_ = nullptr;
+    int error_ = 0;
+};
+
+bool IsDotOrDotDot(const char *name)
+{
+    return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0));
+}
+
+/** Decodes a name; false when the text would not encode back to the same bytes. */
+bool DecodeExactly(const char *bytes, QString &name)
+{
+    const char *p = bytes;
+    while (*p && static_cast<unsigned char>(*p) < 0x80)
+        ++p;
+    if (!*p) {
+        name = QString::fromLatin1(bytes, p - bytes);
+        return true;
+    }
+    name = QFile::decodeName(bytes);
+    return QFile::encodeName(name) == bytes;
+}
+
+bool StatRegularFile(int folderFd, const char *name)
+{
+    struct stat status;
+    return ::fstatat(folderFd, name, &status, 0) == 0 && S_ISREG(status.st_mode);
+}
+
+int WriteAll(int fd, const char *data, qsizetype size)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, static_cast<size_t>(size));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        data += written;
+        size -= written;
+    }
+    return 0;
+}
+
+int CopyBytes(int from, int to)
+{
+    char buffer[128 * 1024];
+    for (;;) {
+        const ssize_t got = ::read(from, buffer, sizeof buffer);
+        if (got == 0)
+            return 0;
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        if (const int error = WriteAll(to, buffer, got))
+            return error;
+    }
+}
+
+/** Fills the temporary file and gives it the source's mode and time. */
+int FillCopy(int source, const struct stat &sourceStatus, int copy)
+{
+    if (const int error = CopyBytes(source, copy))
+        return error;
+    // Only the permission bits travel, never set-user-ID and the like.
+    if (::fchmod(copy, sourceStatus.st_mode & 0777) != 0)
+        return errno;
+    const struct timespec times[2] = {{0, UTIME_OMIT}, sourceStatus.st_mtim};
+    if (::futimens(copy, times) != 0)
+        return errno;
+    // On disk before the rename, so a crash cannot leave an empty target behind.
+    if (::fsync(copy) != 0)
+        return errno;
+    return 0;
+}
+} // namespace
+
+int ReadFileAttributes(const QString &path, int &attributes)
+{
+    QByteArray native = QFile::encodeName(path);
+    if (native.isEmpty())
+        return ENOENT;
+    qsizetype end = native.size();
+    while (end > 1 && native[end - 1] == '/')
+        --end;
+    if (end < native.size()) {
+        // With the trailing separator the path must lead to a folder; without it,
+        // lstat below sees a link as a link.
+        struct stat folder;
+        if (::stat(native.constData(), &folder) != 0)
+            return errno;
+        native.truncate(end);
+    }
+
+    struct stat entry;
+    if (::lstat(native.constData(), &entry) != 0)
+        return errno;
+    int value = 0;
+    struct stat resolved = entry;
+    bool known = true;
+    if (S_ISLNK(entry.st_mode)) {
+        value |= FileAttribute::Alias;
+        known = ::stat(native.constData(), &resolved) == 0;
+    }
+    if (known) {
+        if (S_ISDIR(resolved.st_mode))
+            value |= FileAttribute::Directory;
+        else if (S_ISREG(resolved.st_mode))
+            value |= FileAttribute::Archive;
+        if (!(resolved.st_mode & S_IWUSR))
+            value |= FileAttribute::ReadOnly;
+    }
+    const char *name = native.constData() + native.lastIndexOf('/') + 1;
+    if (name[0] == '.' && !IsDotOrDotDot(name))
+        value |= FileAttribute::Hidden;
+    attributes = value;
+    return 0;
+}
+
+int ReadModifiedTime(const QString &path, qint64 &secondsSinceEpoch)
+{
+    const QByteArray native = QFile::encodeName(path);
+    struct stat status;
+    if (::stat(native.constData(), &status) != 0)
+        return errno;
+    secondsSinceEpoch = status.st_mtim.tv_sec;
+    return 0;
+}
+
+bool OpensAsFile(const QString &path)
+{
+    // Opening without access rights (O_PATH) succeeds exactly when the path
+    // resolves, so stat answers the same question in one call.
+    const QByteArray native = QFile::encodeName(path);
+    struct stat status;
+    return ::stat(native.constData(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+int ReadDirectoryIdentity(const QString &path, DirectoryIdentity &identity)
+{
+    const QByteArray native = QFile::encodeName(path);
+    struct stat status;
+    if (::stat(native.constData(), &status) != 0)
+        return errno;
+    if (!S_ISDIR(status.st_mode))
+        return ENOTDIR;
+    identity = {static_cast<quint64>(status.st_dev), static_cast<quint64>(status.st_ino)};
+    return 0;
+}
+
+int ListSubFolders(const QString &folder, QStringList &names)
+{
+    DirectoryStream directory(folder);
+    if (directory.error())
+        return directory.error();
+    while (const dirent *entry = directory.next()) {
+        if (IsDotOrDotDot(entry->d_name))
+            continue;
+        bool isFolder = entry->d_type == DT_DIR;
+        if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+            struct stat status;
+            isFolder = ::fstatat(directory.fd(), entry->d_name, &status, 0) == 0 && S_ISDIR(status.st_mode);
+        }
+        if (isFolder)
+            names.append(QFile::decodeName(entry->d_name));
+    }
+    return directory.error();
+}
+
+int ListFiles(const QString &folder, const std::function<bool(const QString &)> &wanted, QStringList &names)
+{
+    DirectoryStream directory(folder);
+    if (directory.error())
+        return directory.error();
+    // A name under the folder resolves only with search permission on it. Given
+    // that, the listed type already says whether a name opens as a regular file;
+    // only links and untyped entries need a look of their own.
+    if (::faccessat(directory.fd(), ".", X_OK, AT_EACCESS) != 0)
+        return 0;
+    QString name;
+    while (const dirent *entry = directory.next()) {
+        const unsigned char type = entry->d_type;
+        if (type != DT_REG && type != DT_LNK && type != DT_UNKNOWN)
+            continue;
+        if (!DecodeExactly(entry->d_name, name) || !wanted(name))
+            continue;
+        if (type != DT_REG && !StatRegularFile(directory.fd(), entry->d_name))
+            continue;
+        names.append(name);
+    }
+    return directory.error();
+}
+
+int DeleteFileEntry(const QString &path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    return ::unlink(native.constData()) == 0 ? 0 : errno;
+}
+
+int CopyFileReplacing(const QString &source, const QString &target)
+{
+    const QByteArray nativeSource = QFile::encodeName(source);
+    const QByteArray nativeTarget = QFile::encodeName(target);
+    if (nativeSource.isEmpty() || nativeTarget.isEmpty())
+        return ENOENT;
+
+    // O_NONBLOCK keeps a FIFO from blocking the open; it is refused just below.
+    UniqueFd input(::open(nativeSource.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (input.get() < 0)
+        return errno;
+    struct stat sourceStatus;
+    if (::fstat(input.get(), &sourceStatus) != 0)
+        return errno;
+    if (!S_ISREG(sourceStatus.st_mode))
+        return S_ISDIR(sourceStatus.st_mode) ? EISDIR : EINVAL;
+
+    QByteArray temporary = nativeTarget.left(nativeTarget.lastIndexOf('/') + 1) + ".tallowmere-XXXXXX";
+    UniqueFd output(::mkostemp(temporary.data(), O_CLOEXEC));
+    if (output.get() < 0)
+        return errno;
+    int error = FillCopy(input.get(), sourceStatus, output.get());
+    const int closeError = output.close();
+    if (!error)
+        error = closeError;
+    if (!error && ::rename(temporary.constData(), nativeTarget.constData()) != 0)
+        error = errno;
+    if (error)
+        ::unlink(temporary.constData());
+    return error;
+}
+
+int WriteFileBytes(const QString &path, QByteArrayView bytes)
+{
+    const QByteArray native = QFile::encodeName(path);
+    UniqueFd file(::open(native.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666));
+    if (file.get() < 0)
+        return errno;
+    const int error = WriteAll(file.get(), bytes.data(), bytes.size());
+    const int closeError = file.close();
+    return error ? error : closeError;
+}

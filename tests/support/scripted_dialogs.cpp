@@ -1,5 +1,9 @@
 #include "scripted_dialogs.h"
 
+#include "app/app_error.h"
+
+#include <utility>
+
 namespace {
 template<class T>
 T TakeOr(std::deque<T> &queue, T fallback)
@@ -70,6 +74,8 @@ QString ScriptedDialogs::inputBox(const QString &prompt, const QString &caption,
 QStringList ScriptedDialogs::openFileNames(const QString &title, const QString &filter)
 {
     record({QStringLiteral("open"), title, {}, filter});
+    if (const int failure = std::exchange(openFailure, 0))
+        throw AppError(failure);
     return TakeOr(openAnswers, QStringList());
 }
 

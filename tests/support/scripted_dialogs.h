@@ -29,6 +29,8 @@ public:
     std::deque<QStringList> openAnswers;
     std::deque<QString> folderAnswers;
     std::deque<bool> questionAnswers;
+    /** When set, the next open-file dialog fails with this error number. */
+    int openFailure = 0;
     QList<Shown> shown;
     /** Runs while any dialog is "open", as a user acting in the meantime. */
     std::function<void(const Shown &)> whileShown;

@@ -1,0 +1,29 @@
+#include "guarded_application.h"
+
+#include "app_identity.h"
+#include "error_trap.h"
+
+#include <QEvent>
+#include <QMetaEnum>
+
+GuardedApplication::GuardedApplication(int &argc, char **argv)
+    : QApplication(argc, argv)
+{
+}
+
+bool GuardedApplication::notify(QObject *receiver, QEvent *event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        if (!dialogs_)
+            throw;
+        // Name the handler as control name and event, e.g. "ListView1_KeyPress".
+        const QString eventName = QString::fromLatin1(QMetaEnum::fromType<QEvent::Type>().valueToKey(event->type()));
+        const QString handler = receiver->objectName() + QLatin1Char('_') + eventName;
+        ReportUntrappedFailure(*dialogs_, QLatin1String(AppIdentity::ProjectPrefix) + QStringLiteral("Form1.") + handler
+                                              + QLatin1Char(' '),
+                               std::current_exception());
+        return true;
+    }
+}

@@ -1,0 +1,221 @@
+#include "conversion_run.h"
+
+#include "conversion_script.h"
+#include "file_utilities.h"
+#include "path_utilities.h"
+#include "process_runner.h"
+#include "temp_folder.h"
+#include "tool_resources.h"
+#include "app/app_identity.h"
+#include "app/error_trap.h"
+#include "platform/file_system.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFileInfo>
+#include <QThread>
+
+#include <sys/stat.h>
+
+namespace {
+constexpr int MaxFailedNamesShown = 10;
+
+// The script deletes staged files, and a read-only copy of a read-only source would
+// stay behind as a marker that never goes away.
+void MakeWritable(const QString &path)
+{
+    QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::WriteOwner | QFileDevice::ReadOwner);
+}
+
+bool SameFile(const QString &a, const QString &b)
+{
+    struct stat first {};
+    struct stat second {};
+    return ::stat(QFile::encodeName(a).constData(), &first) == 0
+        && ::stat(QFile::encodeName(b).constData(), &second) == 0 && first.st_dev == second.st_dev
+        && first.st_ino == second.st_ino;
+}
+} // namespace
+
+void PauseWithEvents(int milliseconds)
+{
+    const QDeadlineTimer deadline(milliseconds);
+    while (!deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(static_cast<unsigned long>(std::min<qint64>(10, deadline.remainingTime())));
+    }
+}
+
+ConversionRun::ConversionRun(ConversionView &view, Dialogs &dialogs, Options options)
+    : view_(view)
+    , dialogs_(dialogs)
+    , options_(std::move(options))
+{
+    if (!options_.pause)
+        options_.pause = PauseWithEvents;
+}
+
+QString ConversionRun::Destination(const QString &source, bool saveToFolder, bool saveBesideOriginal,
+                                   const QString &outputFolder, PathStyle style)
+{
+    // The output name comes from the file name alone: a dot in a folder name must not
+    // cut the name short (two sources would share one result).
+    const QString name = StripExtension(GetFileNamePart(source, style)) + QStringLiteral(".aac");
+    const QChar separator = QLatin1Char(SeparatorOf(style));
+    if (saveToFolder)
+        return NormalizePath(outputFolder + separator + name, style);
+    if (saveBesideOriginal)
+        return NormalizePath(GetFolderPart(source, style) + separator + name, style);
+    return {};
+}
+
+QString ConversionRun::ClosingMessage(int itemCount, const QStringList &failed)
+{
+    QString text = QStringLiteral("Done.");
+    if (failed.isEmpty())
+        return text;
+    text += QStringLiteral("\r\r%1 of %2 files could not be converted:").arg(failed.size()).arg(itemCount);
+    for (qsizetype i = 0; i < failed.size() && i < MaxFailedNamesShown; ++i)
+        text += QLatin1Char('\r') + failed[i];
+    if (failed.size() > MaxFailedNamesShown)
+        text += QStringLiteral("\r... and %1 more").arg(failed.size() - MaxFailedNamesShown);
+    return text;
+}
+
+void ConversionRun::PushButton2_Click()
+{
+    ErrorTrap trap(dialogs_, QLatin1String(AppIdentity::ProjectPrefix) + QStringLiteral("Form1.PushButton2_Click "));
+    if (trap.test(100, [&] { return IsConverting; }))
+        return;
+    trap.run(102, [&] { IsConverting = true; });
+
+    // Runs the validation messages, then ends the run as the last step does.
+    auto finish = [&] { trap.run(206, [&] { IsConverting = false; }); };
+
+    if (trap.test(104, [&] { return view_.itemCount() <= 0; })) {
+        trap.run(204, [&] { view_.message(QStringLiteral("No files added.")); });
+        return finish();
+    }
+    if (trap.test(106, [&] { return !view_.saveToFolder() && !view_.saveBesideOriginal(); })) {
+        // Without a save option no destination can be formed.
+        trap.run([&] {
+            view_.message(QStringLiteral("No save option is selected. Please choose where to save the results."));
+        });
+        return finish();
+    }
+    if (trap.test(106, [&] { return !view_.saveBesideOriginal() && !FolderExists(view_.outputFolder()); })) {
+        trap.run(202, [&] { view_.message(QStringLiteral("Folder does not exist. Please select another folder.")); });
+        return finish();
+    }
+
+    trap.run(108, [&] { view_.setBusy(true); });
+    QString temp;
+    trap.run([&] { temp = TempFolder(); });
+    if (temp.isEmpty()) {
+        // There is no safe place for the tools; the failure was reported.
+        trap.run(194, [&] { view_.setBusy(false); });
+        return finish();
+    }
+    const PathStyle style = options_.style;
+    const QString lame = TempFilePath(temp, LameFileName(style), style);
+    const QString aacenc = TempFilePath(temp, AacencFileName(style), style);
+    QByteArray image;
+    trap.run(110, [&] { image = LoadToolResource(ToolResource::Lame); });
+    trap.run(112, [&] { StageTool(image, lame); });
+    trap.run(114, [&] { image = LoadToolResource(ToolResource::Aacenc); });
+    trap.run(116, [&] { StageTool(image, aacenc); });
+    trap.run(118, [] { QCoreApplication::processEvents(); });
+
+    const QString scriptPath = TempFilePath(temp, ScriptFileName(style), style);
+    trap.run(132, [&] { WriteTextFile(ConversionScriptText(temp, style), scriptPath); });
+    const QString command = QLatin1Char('"') + scriptPath + QLatin1Char('"');
+
+    QStringList failed;
+    int count = 0;
+    trap.run(136, [&] { count = view_.itemCount(); });
+    for (int index = 1; index <= count; ++index) {
+        QString source;
+        const ItemOutcome outcome = convertItem(trap, temp, command, index, source);
+        if (outcome == ItemOutcome::Converted)
+            continue;
+        failed << (source.isEmpty() ? QStringLiteral("(item %1)").arg(index) : source);
+        if (outcome == ItemOutcome::ScriptNotStarted) {
+            // The same script serves every item: none of the others can be converted either.
+            for (int rest = index + 1; rest <= count; ++rest)
+                failed << QStringLiteral("(item %1)").arg(rest);
+            break;
+        }
+    }
+
+    trap.run(188, [&] { RemoveFile(scriptPath); });
+    trap.run(190, [&] { RemoveFile(lame); });
+    trap.run(192, [&] { RemoveFile(aacenc); });
+    trap.run(194, [&] { view_.setBusy(false); });
+    trap.run(196, [&] { view_.setProgress(0); });
+    trap.run(198, [&] { view_.setProgressText(QStringLiteral("Progress Bar")); });
+    trap.run(200, [&] { view_.message(ClosingMessage(count, failed)); });
+    finish();
+}
+
+ConversionRun::ItemOutcome ConversionRun::convertItem(ErrorTrap &trap, const QString &temp, const QString &command,
+                                                      int index, QString &source)
+{
+    const PathStyle style = options_.style;
+    auto tempPath = [&](const char *name) { return TempFilePath(temp, QLatin1String(name), style); };
+    const QString staged = tempPath(TempName::AudioMp3);
+    const QString marker = tempPath(TempName::AudioNfo);
+    const QString result = tempPath(TempName::AudioAac);
+
+    trap.run(138, [] { QCoreApplication::processEvents(); });
+    trap.run(140, [&] { view_.setBusy(true); });
+    trap.run(142, [&] { view_.setProgress(static_cast<double>(index) / view_.itemCount() * 100.0); });
+    trap.run(144, [&] { source = view_.itemText(index); });
+    if (source.isEmpty())
+        return ItemOutcome::Failed; // the item was removed during the run
+    trap.run(146, [&] { view_.setProgressText(QStringLiteral("Processing: ") + GetFileNamePart(source, style)); });
+    trap.run(148, [] { QCoreApplication::processEvents(); });
+    trap.run(150, [&] { options_.pause(options_.pauseMilliseconds); });
+    trap.run(152, [&] { RemoveFile(staged); });
+    trap.run(154, [&] {
+        CopyFileChecked(source, staged);
+        MakeWritable(staged);
+    });
+    trap.run(156, [&] { RemoveFile(tempPath(TempName::AudioWav)); });
+    trap.run(158, [&] { RemoveFile(result); });
+    trap.run(160, [&] { RemoveFile(marker); });
+    trap.run(162, [&] {
+        CopyFileChecked(staged, marker);
+        MakeWritable(marker);
+    });
+
+    qint32 exitCode = 0;
+    trap.run(164, [&] { exitCode = RunAndWait(command, 0, temp); });
+    if (exitCode < 0) {
+        trap.run([&] { throw AppError(exitCode - ErrorBase); });
+        return ItemOutcome::ScriptNotStarted;
+    }
+    // The script has ended: a marker still there means it did not get through.
+    bool finished = true;
+    trap.run(166, [&] {
+        if (PathExists(marker)) {
+            finished = false;
+            RemoveFile(marker);
+        }
+    });
+
+    QString destination;
+    trap.run(170, [&] {
+        destination = Destination(source, view_.saveToFolder(), view_.saveBesideOriginal(), view_.outputFolder(), style);
+    });
+    bool converted = false;
+    // A destination is replaced only by a fresh, non-empty result, and never when it is
+    // the source itself.
+    trap.run(180, [&] {
+        converted = finished && !destination.isEmpty() && QFileInfo(result).size() > 0
+            && !SameFile(source, destination) && FolderExists(GetFolderPart(destination, style));
+    });
+    if (converted)
+        trap.run(182, [&] { converted = CopyFileReplacing(result, destination) == 0; });
+    trap.run(184, [&] { RemoveFile(result); });
+    return converted ? ItemOutcome::Converted : ItemOutcome::Failed;
+}

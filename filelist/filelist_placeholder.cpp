@@ -1,1 +1,0 @@
-// File list sources are added here.

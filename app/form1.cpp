@@ -7,6 +7,7 @@
 #include "error_trap.h"
 #include "folder_picker.h"
 #include "settings.h"
+#include "skin_framework.h"
 #include "convert/file_utilities.h"
 #include "filelist/file_list_model.h"
 #include "filelist/sample_files.h"
@@ -151,6 +152,17 @@ void Form1::createControls()
     connect(PushButton4, &QPushButton::clicked, this, [this] { PushButton4_Click(); });
     connect(PushButton2, &QPushButton::clicked, this, [this] { PushButton2_Click(); });
     connectFileList();
+    connectPointerFeedback();
+    SkinFramework1 = new SkinFramework(this);
+}
+
+bool Form1::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == ListView1 || watched == ListView1->viewport())
+        return fileListEvent(watched, event);
+    if (event->type() == QEvent::MouseMove)
+        return pointerMoved(watched);
+    return QWidget::eventFilter(watched, event);
 }
 
 QString Form1::procedureText(const char *handler) const
@@ -164,7 +176,7 @@ void Form1::Form_Load()
     ErrorTrap trap(dialogs_, procedureText("Form_Load"));
     const QString productName = QString::fromLatin1(AppIdentity::ProductName);
 
-    trap.run(100, [] { /* The skin is applied here. */ });
+    trap.run(100, [&] { ApplySkin(); });
     trap.run(102, [&] { setWindowTitle(productName); });
     trap.run([&] { setWindowIcon(QIcon(QStringLiteral(":/tallowmere/icon.png"))); });
     trap.run([&] { applicationTitle_ = ApplicationTitleFrom(productName); });

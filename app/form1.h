@@ -15,6 +15,7 @@ class Dialogs;
 class FileListModel;
 class QFrame;
 class QMimeData;
+class SkinFramework;
 class QGroupBox;
 class QLineEdit;
 class QProgressBar;
@@ -71,6 +72,9 @@ public:
     void Text1_Change();
     void PushButton4_Click();
 
+    /** Colours the window and applies the skin file when the application folder has one. */
+    void ApplySkin();
+
     void PushButton2_Click();
     bool isConverting() const { return conversionRun_.isConverting(); }
 
@@ -91,6 +95,7 @@ public:
 protected:
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
 
 private:
     void createControls();
@@ -99,6 +104,10 @@ private:
     QString procedureText(const char *handler) const;
     void loadCustomPointer(const QString &file);
     void connectFileList();
+    bool fileListEvent(QObject *watched, QEvent *event);
+    void connectPointerFeedback();
+    bool pointerMoved(QObject *control);
+    QString skinFile() const;
     void removeSelectedItem();
     int selectedIndex() const;
     void appendToList(const QStringList &paths);
@@ -132,6 +141,7 @@ private:
     QLineEdit *Text1 = nullptr;
     QProgressBar *ProgressBar1 = nullptr;
     FileListModel *fileList_ = nullptr;
+    SkinFramework *SkinFramework1 = nullptr;
 
     QString applicationTitle_;
     QString lastOutputFolder_;

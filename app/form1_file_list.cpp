@@ -43,7 +43,7 @@ void Form1::connectFileList()
     connect(PushButton8, &QPushButton::clicked, this, [this] { PushButton8_Click(); });
 }
 
-bool Form1::eventFilter(QObject *watched, QEvent *event)
+bool Form1::fileListEvent(QObject *watched, QEvent *event)
 {
     if (watched == ListView1 && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
@@ -54,7 +54,7 @@ bool Form1::eventFilter(QObject *watched, QEvent *event)
         return false;
     }
     if (watched != ListView1->viewport())
-        return QWidget::eventFilter(watched, event);
+        return false;
 
     switch (event->type()) {
     case QEvent::MouseButtonPress: {

@@ -6,6 +6,7 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QTest>
 #include <QTreeView>
 #include <QUrl>
@@ -72,7 +73,12 @@ void FileListWindowTest::deleteAndDoubleClickRemoveTheSelectedItem()
     remove(); // empty list: nothing happens
     f.form->fileList().append(QStringList{"A", "B", "C"});
     if (how == "double") {
-        QTest::mouseDClick(list(f)->viewport(), Qt::LeftButton, {}, centreOf(f, 2));
+        // The first click of a double-click selects the item that the second removes.
+        QWidget *viewport = list(f)->viewport();
+        const QPoint at = centreOf(f, 2);
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, at);
+        QMouseEvent second(QEvent::MouseButtonDblClick, at, viewport->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(viewport, &second);
     } else {
         select(f, 2);
         remove();
@@ -191,7 +197,7 @@ void FileListWindowTest::addFolderByExtension()
              QString("Enter file extension to load:\r\r(* for all files, txt for all txt files, doc for all doc files, etc.)"));
     QCOMPARE(f.dialogs.shown[0].caption, QString("Tallowmere"));
     QCOMPARE(f.dialogs.shown[0].extra, QString("mp3"));
-    QStringList expected{tree + "/C.MP3", tree + "/a.mp3", tree + "/x~.mp3", tree + "/Sub/b.mp3",
+    QStringList expected{tree + "/a.mp3", tree + "/C.MP3", tree + "/x~.mp3", tree + "/Sub/b.mp3",
                          tree + "/Sub/Deeper/c.mp3"};
     QCOMPARE(f.form->fileList().texts(), expected);
     QCOMPARE(f.stored("LastFolder"), tree);

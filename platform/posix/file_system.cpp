@@ -34,46 +34,46 @@ private:
     int fd_;
 };
 
-class DirectoryStream
+/**
+ * Reads a folder's entries straight from getdents64 into one buffer: opendir
+ * would add a status call and descriptor flag calls for every folder.
+ */
+class DirectoryReader
 {
 public:
-    explicit DirectoryStream(const QString &folder)
+    explicit DirectoryReader(const QString &folder)
+        : fd_(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
     {
-        const QByteArray native = QFile::encodeName(folder);
-        const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0) {
+        if (fd_.get() < 0)
             error_ = errno;
-            return;
-        }
-        stream_ = ::fdopendir(fd);
-        if (!stream_) {
-            error_ = errno;
-            ::close(fd);
-        }
-    }
-    DirectoryStream(const DirectoryStream &) = delete;
-    DirectoryStream &operator=(const DirectoryStream &) = delete;
-    ~DirectoryStream()
-    {
-        if (stream_)
-            ::closedir(stream_);
     }
     int error() const { return error_; }
-    int fd() const { return ::dirfd(stream_); }
+    int fd() const { return fd_.get(); }
 
     /** The next entry, or null at the end; a failed read leaves its errno in error(). */
-    const dirent *next()
+    const dirent64 *next()
     {
-        errno = 0;
-        const dirent *entry = ::readdir(stream_);
-        if (!entry)
-            error_ = errno;
+        while (offset_ >= filled_) {
+            const ssize_t got = ::getdents64(fd_.get(), buffer_, sizeof buffer_);
+            if (got <= 0) {
+                if (got < 0)
+                    error_ = errno;
+                return nullptr;
+            }
+            filled_ = got;
+            offset_ = 0;
+        }
+        const auto *entry = reinterpret_cast<const dirent64 *>(buffer_ + offset_);
+        offset_ += entry->d_reclen;
         return entry;
     }
 
 private:
-    DIR *stream_ = nullptr;
+    UniqueFd fd_;
     int error_ = 0;
+    alignas(dirent64) char buffer_[32 * 1024];
+    ssize_t filled_ = 0;
+    ssize_t offset_ = 0;
 };
 
 bool IsDotOrDotDot(const char *name)
@@ -156,17 +156,13 @@ int ReadFileAttributes(const QString &path, int &attributes)
     QByteArray native = QFile::encodeName(path);
     if (native.isEmpty())
         return ENOENT;
+    // Without its trailing separators the path shows a link as a link; with them it
+    // must lead to a folder.
     qsizetype end = native.size();
     while (end > 1 && native[end - 1] == '/')
         --end;
-    if (end < native.size()) {
-        // With the trailing separator the path must lead to a folder; without it,
-        // lstat below sees a link as a link.
-        struct stat folder;
-        if (::stat(native.constData(), &folder) != 0)
-            return errno;
-        native.truncate(end);
-    }
+    const bool mustBeFolder = end < native.size();
+    native.truncate(end);
 
     struct stat entry;
     if (::lstat(native.constData(), &entry) != 0)
@@ -178,6 +174,8 @@ int ReadFileAttributes(const QString &path, int &attributes)
         value |= FileAttribute::Alias;
         known = ::stat(native.constData(), &resolved) == 0;
     }
+    if (mustBeFolder && !(known && S_ISDIR(resolved.st_mode)))
+        return known ? ENOTDIR : ENOENT;
     if (known) {
         if (S_ISDIR(resolved.st_mode))
             value |= FileAttribute::Directory;
@@ -226,10 +224,10 @@ int ReadDirectoryIdentity(const QString &path, DirectoryIdentity &identity)
 
 int ListSubFolders(const QString &folder, QStringList &names)
 {
-    DirectoryStream directory(folder);
+    DirectoryReader directory(folder);
     if (directory.error())
         return directory.error();
-    while (const dirent *entry = directory.next()) {
+    while (const dirent64 *entry = directory.next()) {
         if (IsDotOrDotDot(entry->d_name))
             continue;
         bool isFolder = entry->d_type == DT_DIR;
@@ -245,7 +243,7 @@ int ListSubFolders(const QString &folder, QStringList &names)
 
 int ListFiles(const QString &folder, const std::function<bool(const QString &)> &wanted, QStringList &names)
 {
-    DirectoryStream directory(folder);
+    DirectoryReader directory(folder);
     if (directory.error())
         return directory.error();
     // A name under the folder resolves only with search permission on it. Given
@@ -254,7 +252,7 @@ int ListFiles(const QString &folder, const std::function<bool(const QString &)> 
     if (::faccessat(directory.fd(), ".", X_OK, AT_EACCESS) != 0)
         return 0;
     QString name;
-    while (const dirent *entry = directory.next()) {
+    while (const dirent64 *entry = directory.next()) {
         const unsigned char type = entry->d_type;
         if (type != DT_REG && type != DT_LNK && type != DT_UNKNOWN)
             continue;

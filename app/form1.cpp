@@ -17,6 +17,7 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
@@ -160,8 +161,8 @@ bool Form1::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == ListView1 || watched == ListView1->viewport())
         return fileListEvent(watched, event);
-    if (event->type() == QEvent::MouseMove)
-        return pointerMoved(watched);
+    if (event->type() == QEvent::MouseMove && watched->isWidgetType())
+        pointerMoved(static_cast<QWidget *>(watched), *static_cast<QMouseEvent *>(event));
     return QWidget::eventFilter(watched, event);
 }
 

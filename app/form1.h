@@ -106,7 +106,7 @@ private:
     void connectFileList();
     bool fileListEvent(QObject *watched, QEvent *event);
     void connectPointerFeedback();
-    bool pointerMoved(QObject *control);
+    void pointerMoved(QWidget *control, const QMouseEvent &event);
     QString skinFile() const;
     void removeSelectedItem();
     int selectedIndex() const;

@@ -12,6 +12,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -77,16 +78,18 @@ void Form1::connectPointerFeedback()
     }
 }
 
-bool Form1::pointerMoved(QObject *control)
+void Form1::pointerMoved(QWidget *control, const QMouseEvent &event)
 {
+    // A move that a child control passed on to its container belongs to the child.
+    if (control->childAt(event.position().toPoint()))
+        return;
     const bool overButton = qobject_cast<QPushButton *>(control) != nullptr;
     if (mousePointer_ != MousePointer::Busy)
         setMousePointer(overButton ? MousePointer::Custom : MousePointer::Default);
-    return false;
 }
 
 void Form1::mouseMoveEvent(QMouseEvent *event)
 {
-    pointerMoved(this);
+    pointerMoved(this, *event);
     QWidget::mouseMoveEvent(event);
 }

@@ -42,19 +42,27 @@ class DirectoryReader
 {
 public:
     explicit DirectoryReader(const QString &folder)
-        : fd_(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
     {
-        if (fd_.get() < 0)
+        const QByteArray native = QFile::encodeName(folder);
+        fd_ = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd_ < 0)
             error_ = errno;
     }
+    DirectoryReader(const DirectoryReader &) = delete;
+    DirectoryReader &operator=(const DirectoryReader &) = delete;
+    ~DirectoryReader()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
     int error() const { return error_; }
-    int fd() const { return fd_.get(); }
+    int fd() const { return fd_; }
 
     /** The next entry, or null at the end; a failed read leaves its errno in error(). */
     const dirent64 *next()
     {
         while (offset_ >= filled_) {
-            const ssize_t got = ::getdents64(fd_.get(), buffer_, sizeof buffer_);
+            const ssize_t got = ::getdents64(fd_, buffer_, sizeof buffer_);
             if (got <= 0) {
                 if (got < 0)
                     error_ = errno;
@@ -69,7 +77,7 @@ public:
     }
 
 private:
-    UniqueFd fd_;
+    int fd_ = -1;
     int error_ = 0;
     alignas(dirent64) char buffer_[32 * 1024];
     ssize_t filled_ = 0;

@@ -223,7 +223,8 @@ TEST_F(AacencTool, RefusesBadInputWithOneLineAndNoOutput)
             const ProcessResult run = RunProcess(Aacenc, {wav});
             ASSERT_TRUE(run.finished);
             EXPECT_NE(run.exitCode, 0);
-            EXPECT_TRUE(run.standardError.startsWith("aacenc: " + wav.toUtf8() + ": ")) << run.standardError.constData();
+            EXPECT_TRUE(run.standardError.startsWith("aacenc: " + wav.toUtf8() + ": "))
+                << run.standardError.constData();
             EXPECT_EQ(run.standardError.count('\n'), 1) << run.standardError.constData();
             EXPECT_TRUE(run.standardOutput.isEmpty());
             // No output, no temporary file; an older output stays as it was.

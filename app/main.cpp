@@ -4,6 +4,7 @@
 #include "settings.h"
 
 #include <QDesktopServices>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QUrl>
 

@@ -2,11 +2,10 @@
 #include "guarded_application.h"
 #include "qt_dialogs.h"
 #include "settings.h"
+#include "convert/process_runner.h"
 
-#include <QDesktopServices>
 #include <QScreen>
 #include <QStandardPaths>
-#include <QUrl>
 
 #include <cstdlib>
 
@@ -23,9 +22,10 @@ int main(int argc, char *argv[])
     services.applicationFolder = QCoreApplication::applicationDirPath();
     services.desktopLookUp = [] { return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation); };
     services.homePage.uniform = UniformFromTimeOfDay;
-    services.homePage.open = [](const QString &address) { QDesktopServices::openUrl(QUrl(address)); };
+    // Addresses and folders go to the desktop's opener (xdg-open); failures are not reported.
+    services.homePage.open = [](const QString &address) { GShell(address, 2, QString(), QString(), QStringLiteral("open"), 0); };
     services.endProcess = [] { std::_Exit(0); };
-    services.openFolder = [](const QString &folder) { QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); };
+    services.openFolder = [](const QString &folder) { GShell(folder, 5, QString(), QString(), QStringLiteral("open"), 0); };
 
     Form1 window(services);
     dialogs.setOwner(&window);

@@ -24,7 +24,10 @@ int main(int argc, char *argv[])
     services.homePage.uniform = UniformFromTimeOfDay;
     // Addresses and folders go to the desktop's opener (xdg-open); failures are not reported.
     services.homePage.open = [](const QString &address) { GShell(address, 2, QString(), QString(), QStringLiteral("open"), 0); };
-    services.endProcess = [] { std::_Exit(0); };
+    services.endProcess = [] {
+        EndWaitedProcess();
+        std::_Exit(0);
+    };
     services.openFolder = [](const QString &folder) { GShell(folder, 5, QString(), QString(), QStringLiteral("open"), 0); };
 
     Form1 window(services);

@@ -5,6 +5,7 @@
 #include <QThread>
 
 #include <limits>
+#include <utility>
 
 namespace {
 constexpr int HiddenWindow = 0;
@@ -97,6 +98,16 @@ int GShell(const QString &file, int showCommand, const QString &parameters, cons
     return start.shellResult;
 }
 
+namespace {
+// The process RunAndWait waits for, so that ending the application can end it too.
+ProcessId g_waitedProcess = 0;
+} // namespace
+
+void EndWaitedProcess()
+{
+    EndProcessTree(g_waitedProcess);
+}
+
 qint32 RunAndWait(const QString &command, int windowStyle, const QString &workingFolder)
 {
     if (windowStyle < HiddenWindow || windowStyle > LastWindowStyle)
@@ -114,13 +125,17 @@ qint32 RunAndWait(const QString &command, int windowStyle, const QString &workin
     // The state is read before the pause, so even a process that has already ended
     // costs one step.
     int exitCode = 0;
+    // Waits can nest when a handler that runs during the wait starts another.
+    const ProcessId outer = std::exchange(g_waitedProcess, start.process);
     for (;;) {
         const ProcessPoll poll = PollProcess(start.process);
         if (poll.exitCode)
             exitCode = *poll.exitCode;
         QCoreApplication::processEvents();
         QThread::msleep(WaitStepMilliseconds);
-        if (poll.ended)
+        if (poll.ended) {
+            g_waitedProcess = outer;
             return exitCode;
+        }
     }
 }

@@ -49,3 +49,6 @@ int GShell(const QString &file, int showCommand, const QString &parameters, cons
  * (0 when that sum leaves the 32-bit range) without waiting.
  */
 qint32 RunAndWait(const QString &command, int windowStyle, const QString &workingFolder);
+
+/** Ends the process that RunAndWait is waiting for, with everything it started; none: nothing. */
+void EndWaitedProcess();

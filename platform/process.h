@@ -55,3 +55,9 @@ struct ProcessPoll
  * counts as ended without an exit code.
  */
 ProcessPoll PollProcess(ProcessId process);
+
+/**
+ * Ends a kept process and everything it started (a kept process leads its own
+ * process group), for when the application itself ends in the middle of a wait.
+ */
+void EndProcessTree(ProcessId process);

@@ -145,6 +145,7 @@ struct ChildPlan
     char *const *argv;
     const char *directory; // nullptr keeps the current folder
     bool hidden;
+    bool ownGroup; // a kept process leads a group, so its whole tree can be ended
     int errorPipe;
 };
 
@@ -165,6 +166,8 @@ struct ChildPlan
     for (int signal = 1; signal < NSIG; ++signal)
         ::sigaction(signal, &standard, nullptr);
 
+    if (plan.ownGroup)
+        ::setpgid(0, 0);
     if (plan.directory && ::chdir(plan.directory) != 0)
         ReportAndExit(plan.errorPipe, errno);
     if (plan.hidden) {
@@ -206,8 +209,10 @@ pid_t Spawn(ChildPlan plan, ProcessWaiting waiting, int *error)
     }
     if (child == 0) {
         ::close(pipe[0]);
-        if (waiting == ProcessWaiting::Keep)
+        if (waiting == ProcessWaiting::Keep) {
+            plan.ownGroup = true;
             RunChild(plan);
+        }
         // Detached: the grandchild runs the program and is adopted by init when
         // this intermediate child ends at once, so nothing is left to reap.
         const pid_t grandchild = ::fork();
@@ -279,4 +284,10 @@ ProcessPoll PollProcess(ProcessId process)
         return ProcessPoll{true, WEXITSTATUS(status)};
     // Killed by a signal: the shell's convention, 128 plus the signal number.
     return ProcessPoll{true, 128 + WTERMSIG(status)};
+}
+
+void EndProcessTree(ProcessId process)
+{
+    if (process > 0)
+        ::kill(-static_cast<pid_t>(process), SIGTERM);
 }

@@ -52,3 +52,12 @@ ProcessPoll PollProcess(ProcessId process)
         return ProcessPoll{false, std::nullopt};
     return ProcessPoll{true, static_cast<int>(code)};
 }
+
+void EndProcessTree(ProcessId process)
+{
+    // The command interpreter's own children are left to finish their one file.
+    if (const HANDLE handle = OpenProcess(PROCESS_TERMINATE, FALSE, static_cast<DWORD>(process))) {
+        TerminateProcess(handle, 1);
+        CloseHandle(handle);
+    }
+}

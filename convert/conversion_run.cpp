@@ -209,10 +209,11 @@ ConversionRun::ItemOutcome ConversionRun::convertItem(ErrorTrap &trap, const QSt
     });
     bool converted = false;
     // A destination is replaced only by a fresh, non-empty result, and never when it is
-    // the source itself.
+    // the source itself, or the result (TEMP as the output folder), which is removed below.
     trap.run(180, [&] {
         converted = finished && !destination.isEmpty() && QFileInfo(result).size() > 0
-            && !SameFile(source, destination) && FolderExists(GetFolderPart(destination, style));
+            && !SameFile(source, destination) && !SameFile(result, destination)
+            && FolderExists(GetFolderPart(destination, style));
     });
     if (converted)
         trap.run(182, [&] { converted = CopyFileReplacing(result, destination) == 0; });

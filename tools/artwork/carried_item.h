@@ -1,0 +1,6 @@
+#pragma once
+
+#include <QImage>
+
+/** The pointer while a list item is carried: a music file card in motion, 32 x 32 pixels. */
+QImage DrawCarriedItem();

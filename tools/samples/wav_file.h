@@ -1,0 +1,8 @@
+#pragma once
+
+#include "sound.h"
+
+#include <string>
+
+/** Writes the sound as a 16-bit PCM WAV file; false when the file cannot be written. */
+bool WriteWavFile(const Sound &sound, const std::string &path);

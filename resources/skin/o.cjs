@@ -57,6 +57,12 @@ QTreeView#ListView1 {
     selection-color: #ffffff;
     selection-background-color: #3d7bd5;
 }
+/* The header's empty part, right of the column, matches the column's bottom shade. */
+QTreeView#ListView1 QHeaderView {
+    background-color: #e6ecf2;
+    border: none;
+    border-bottom: 1px solid #c3d0de;
+}
 QTreeView#ListView1 QHeaderView::section {
     color: #1f3b57;
     background-color: qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1, stop: 0 #f6f8fb, stop: 1 #e4eaf1);

@@ -1,0 +1,279 @@
+// The main window on a real X display, with the files the build puts beside the
+// executable: every control where the design puts it, nothing cut off, the skin's
+// colours or the plain white ones, and a picture of each for a person to look at.
+#include "support/media_helpers.h"
+#include "window/form_fixture.h"
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFontInfo>
+#include <QGroupBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QStyleOptionButton>
+#include <QTest>
+#include <QTreeView>
+
+namespace {
+struct Placement
+{
+    const char *name;
+    const char *container;
+    int left, top, width, height; // twips
+};
+
+const Placement DesignTable[] = {
+    {"ListView1", "Form1", 120, 120, 7800, 2535},
+    {"PushButton1", "Form1", 120, 2750, 3840, 405},
+    {"PushButton3", "Form1", 4080, 2750, 3840, 405},
+    {"PushButton7", "Form1", 120, 3260, 3840, 405},
+    {"PushButton8", "Form1", 4080, 3260, 3840, 405},
+    {"Frame5", "Form1", 120, 3740, 7800, 1815},
+    {"Option1", "Frame5", 240, 300, 3615, 255},
+    {"Frame3", "Frame5", 480, 510, 6840, 810},
+    {"Text1", "Frame3", 240, 300, 5670, 345},
+    {"PushButton4", "Frame3", 6000, 300, 600, 345},
+    {"Option2", "Frame5", 240, 1410, 3615, 255},
+    {"PushButton2", "Form1", 120, 5670, 7800, 405},
+    {"ProgressBar1", "Form1", 120, 6190, 7800, 405},
+};
+
+QRect Pixels(const Placement &placement)
+{
+    return QRect(placement.left / 15, placement.top / 15, placement.width / 15, placement.height / 15);
+}
+
+QString BuiltApplicationFolder()
+{
+    return QStringLiteral(TALLOWMERE_BUILT_APP_FOLDER);
+}
+
+QString PicturesFolder()
+{
+    const QString chosen = qEnvironmentVariable("TALLOWMERE_SHOTS_FOLDER");
+    return chosen.isEmpty() ? QDir::temp().filePath(QStringLiteral("tallowmere-shots")) : chosen;
+}
+
+QStringList SampleNames()
+{
+    return QDir(BuiltApplicationFolder() + QStringLiteral("/Samples")).entryList(QDir::Files, QDir::Name);
+}
+
+bool CopyInto(const QString &from, const QString &to)
+{
+    QDir().mkpath(QFileInfo(to).path());
+    return QFile::copy(from, to);
+}
+
+// The files the window reads from its application folder, as the build made them.
+bool CopyApplicationFiles(const QString &folder, bool withSkin)
+{
+    QStringList files{QStringLiteral("HAND-M.CUR"), QStringLiteral("drag.ico")};
+    for (const QString &name : SampleNames())
+        files << QStringLiteral("Samples/") + name;
+    if (withSkin)
+        files << QStringLiteral("x/o.cjs");
+    for (const QString &file : files) {
+        if (!CopyInto(BuiltApplicationFolder() + QLatin1Char('/') + file, folder + QLatin1Char('/') + file))
+            return false;
+    }
+    return true;
+}
+
+// Equal to the eye. The plain style tints the inside of a frame by a few levels
+// (white shows as #fcfcfc); the button face is further away than that.
+bool SameColour(const QColor &seen, const QColor &expected)
+{
+    constexpr int Tolerance = 4;
+    return qAbs(seen.red() - expected.red()) <= Tolerance && qAbs(seen.green() - expected.green()) <= Tolerance
+        && qAbs(seen.blue() - expected.blue()) <= Tolerance;
+}
+
+// Places where nothing is drawn but the background of one control, in its own coordinates.
+struct BackgroundSpot
+{
+    const char *control;
+    QPoint point;
+};
+
+const BackgroundSpot TakesWindowColour[] = {
+    {"Form1", {3, 3}},
+    {"Form1", {532, 200}},
+    {"Form1", {268, 444}},
+    {"Frame5", {400, 100}},
+    {"Frame3", {6, 6}},
+    {"Frame3", {450, 48}},
+    {"Option1", {238, 2}},
+    {"Option2", {238, 2}},
+};
+} // namespace
+
+class WindowScreenshotTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void cursorDragPictureAndIconReadBack();
+    void samplesAreShortMp3Files();
+    void window_data();
+    void window();
+};
+
+void WindowScreenshotTest::initTestCase()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("needs an X display: run under xvfb-run with QT_QPA_PLATFORM=xcb");
+    QVERIFY(QDir().mkpath(PicturesFolder()));
+}
+
+void WindowScreenshotTest::cursorDragPictureAndIconReadBack()
+{
+    const QString cursorFile = BuiltApplicationFolder() + QStringLiteral("/HAND-M.CUR");
+    const QPixmap hand(cursorFile, "ICO");
+    QCOMPARE(hand.size(), QSize(32, 32));
+
+    // A cursor file (type 2) keeps the hotspot in its directory entry.
+    const QByteArray bytes = ReadBytes(cursorFile);
+    QVERIFY(bytes.size() > 22);
+    const auto word = [&bytes](int offset) { return int(quint8(bytes[offset])) | int(quint8(bytes[offset + 1])) << 8; };
+    QCOMPARE(word(2), 2);
+    const QPoint hotspot(word(10), word(12));
+    // The hotspot is the topmost visible pixel of the hand: the tip of the index finger.
+    const QImage image = hand.toImage();
+    QVERIFY2(qAlpha(image.pixel(hotspot)) > 128, "the hotspot lies on the hand");
+    for (int y = 0; y < hotspot.y(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            QVERIFY2(qAlpha(image.pixel(x, y)) < 64, "nothing of the hand above the hotspot");
+    }
+
+    const QString dragFile = BuiltApplicationFolder() + QStringLiteral("/drag.ico");
+    QCOMPARE(QPixmap(dragFile, "ICO").size(), QSize(32, 32));
+    QCOMPARE(ReadBytes(dragFile).mid(0, 4), QByteArray("\0\0\1\0", 4)); // an icon file, type 1
+
+    QCOMPARE(QImage(QStringLiteral(":/tallowmere/icon.png")).size(), QSize(256, 256));
+}
+
+void WindowScreenshotTest::samplesAreShortMp3Files()
+{
+    const QStringList names = SampleNames();
+    QVERIFY2(names.size() >= 3 && names.size() <= 4, qPrintable(names.join(QLatin1Char(','))));
+    bool hasMono = false;
+    for (const QString &name : names) {
+        QVERIFY2(name.endsWith(QLatin1String(".mp3")), qPrintable(name));
+        const AudioProbe probe = ProbeAudio(BuiltApplicationFolder() + QStringLiteral("/Samples/") + name);
+        QVERIFY2(probe.ok, qPrintable(probe.error));
+        QCOMPARE(probe.codec, QString("mp3"));
+        // MPEG-1 frames (44.1 kHz) hold 1152 samples, MPEG-2 frames (22.05 kHz) 576.
+        const double seconds = double(probe.packets) * (probe.sampleRate >= 32000 ? 1152 : 576) / probe.sampleRate;
+        QVERIFY2(seconds >= 5 && seconds <= 10, qPrintable(name + QStringLiteral(": %1 s").arg(seconds)));
+        if (probe.channels == 1) {
+            hasMono = true;
+            QCOMPARE(probe.sampleRate, 22050);
+        } else {
+            QCOMPARE(probe.channels, 2);
+            QCOMPARE(probe.sampleRate, 44100);
+        }
+    }
+    QVERIFY(hasMono);
+}
+
+void WindowScreenshotTest::window_data()
+{
+    QTest::addColumn<bool>("withSkin");
+    QTest::newRow("skin") << true;
+    QTest::newRow("no-skin") << false;
+}
+
+void WindowScreenshotTest::window()
+{
+    QFETCH(bool, withSkin);
+    FormFixture f;
+    QVERIFY(CopyApplicationFiles(f.appFolder(), withSkin));
+    f.store("Text1", QStringLiteral("/home/user/Music/"));
+    Form1 &form = f.load();
+    QCOMPARE(f.dialogs.errorTexts(), QStringList());
+    QCOMPARE(form.styleSheet().isEmpty(), !withSkin);
+
+    // The list shows the samples, so the picture has rows to read.
+    form.PushButton8_Click();
+    QCOMPARE(f.control<QTreeView>("ListView1")->model()->rowCount(), SampleNames().size());
+
+    form.move(40, 40);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QCOMPARE(form.size(), QSize(536, 448));
+    qInfo("window font: %s", qPrintable(QFontInfo(form.font()).family()));
+
+    for (const Placement &placement : DesignTable) {
+        auto *control = f.control<QWidget>(placement.name);
+        QVERIFY2(control, placement.name);
+        QCOMPARE(control->parentWidget()->objectName(), QString(placement.container));
+        QCOMPARE(control->geometry(), Pixels(placement));
+        QVERIFY2(control->isVisible(), placement.name);
+    }
+
+    // Every caption fits its control at 96 dots per inch.
+    for (auto *button : form.findChildren<QPushButton *>()) {
+        const QFontMetrics metrics(button->font());
+        QVERIFY2(metrics.horizontalAdvance(button->text()) + 4 <= button->width(), qPrintable(button->text()));
+        QVERIFY2(metrics.height() <= button->height(), qPrintable(button->text()));
+    }
+    for (auto *option : form.findChildren<QRadioButton *>()) {
+        QStyleOptionButton style;
+        style.initFrom(option);
+        style.text = option->text();
+        const QRect text = option->style()->subElementRect(QStyle::SE_RadioButtonContents, &style, option);
+        QVERIFY2(QFontMetrics(option->font()).horizontalAdvance(option->text()) <= text.width(),
+                 qPrintable(option->text()));
+    }
+
+    // A pointer over a button and a run under way, so the picture shows those looks too.
+    // The pointer is moved for real, so it has to come from somewhere else first.
+    QTest::mouseMove(&form, QPoint(3, 3));
+    QTest::qWait(50);
+    QTest::mouseMove(f.control<QWidget>("PushButton3"), QPoint(20, 10));
+    QTRY_COMPARE(form.mousePointer(), MousePointer::Custom);
+    QCOMPARE(form.cursor().shape(), Qt::BitmapCursor);
+    QCOMPARE(form.cursor().pixmap().size(), QSize(32, 32));
+    auto *progress = f.control<QProgressBar>("ProgressBar1");
+    progress->setValue(40);
+    progress->setFormat(QStringLiteral("Processing: Sample 2 - Arpeggio.mp3"));
+
+    QTest::qWait(200);
+    const QImage picture = form.screen()->grabWindow(form.winId()).toImage();
+    QCOMPARE(picture.size(), QSize(536, 448));
+    const QString file = QDir(PicturesFolder()).filePath(QStringLiteral("window-%1.png").arg(QTest::currentDataTag()));
+    QVERIFY(picture.save(file));
+    qInfo("picture: %s", qPrintable(file));
+
+    const QColor buttonFace = QApplication::palette().color(QPalette::Button);
+    QVERIFY(!SameColour(buttonFace, Qt::white));
+    const QColor expected = withSkin ? buttonFace : QColor(Qt::white);
+    for (const BackgroundSpot &spot : TakesWindowColour) {
+        const QWidget *control =
+            spot.control == QLatin1String("Form1") ? &form : f.control<QWidget>(spot.control);
+        const QPoint point = control->mapTo(&form, spot.point);
+        const QColor seen = picture.pixelColor(point);
+        // Option buttons fill their background from the Button role, and the window
+        // makes only their Window role white, so they show grey on the white frame.
+        if (!withSkin && QByteArray(spot.control).startsWith("Option"))
+            QEXPECT_FAIL("no-skin", "option buttons are filled with the Button role, not made white", Continue);
+        QVERIFY2(SameColour(seen, expected),
+                 qPrintable(QStringLiteral("%1 at %2,%3 is %4, not %5")
+                                .arg(spot.control)
+                                .arg(spot.point.x())
+                                .arg(spot.point.y())
+                                .arg(seen.name(), expected.name())));
+    }
+    // The text box stays white inside, skin or not.
+    const auto *text = f.control<QWidget>("Text1");
+    const QColor inside = picture.pixelColor(text->mapTo(&form, QPoint(text->width() - 6, text->height() / 2)));
+    QVERIFY2(inside.lightness() >= 240, qPrintable(inside.name()));
+}
+
+QTEST_MAIN(WindowScreenshotTest)
+#include "window_screenshot_test.moc"

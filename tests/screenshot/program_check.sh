@@ -1,8 +1,9 @@
 #!/bin/sh
 # Starts the real program on the X display (run under xvfb-run) with a fresh home and
 # configuration folder, and checks its first start: one main window of 536 x 448
-# pixels, no error box or message, the sample list recorded in the settings file, and
-# the skin's background or the plain white one. Leaves a picture of the window.
+# pixels with its icon, no error box or message, the sample list recorded in the
+# settings file, and the skin's background or the plain white one. Leaves a picture
+# of the window.
 #
 #   program_check.sh folder <built bin folder> <skin|no-skin> <screen_grab> <pictures folder>
 #       copies the program and its files into a fresh application folder and starts it there
@@ -59,6 +60,10 @@ run_program() {
 
     size=$(xwininfo -id "$window" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }')
     [ "$size" = 536x448 ] || fail "the main window is $size, not 536x448"
+
+    if command -v xprop >/dev/null; then
+        xprop -id "$window" _NET_WM_ICON | grep -q '^_NET_WM_ICON(CARDINAL)' || fail "the main window has no icon"
+    fi
 
     picture="$5/program-$2.png"
     colours=$("$4" "$window" "$picture" 3,3 268,444) || fail "no picture of the window"

@@ -4,18 +4,24 @@
 #include "app/app_error.h"
 #include "convert/file_utilities.h"
 #include "convert/path_utilities.h"
+#include "platform/file_system.h"
 
 namespace {
 constexpr int HiddenArchive = 34;
 
-bool IsListable(const QString &path)
+/**
+ * Whether a listed file is left out for its attribute value: exactly 34, Archive +
+ * Hidden. Only a name that can carry the Hidden bit needs a look at the disk. The
+ * listing has already passed every name through FileExists, so it is not asked again.
+ */
+bool IsHiddenArchive(const QString &directory, QChar separator, const QString &name)
 {
-    if (!FileExists(path))
+    if (!NameMayBeHidden(name))
         return false;
     try {
-        return FileAttributes(path) != HiddenArchive;
+        return FileAttributes(directory + separator + name) == HiddenArchive;
     } catch (const AppError &) {
-        return false; // gone since it was listed
+        return true; // gone since it was listed
     }
 }
 } // namespace
@@ -40,14 +46,17 @@ void AddFilesInTree(const QString &folder, const QString &pattern, Dialogs &dial
     for (const QString &entry : std::as_const(dirs)) {
         const QString directory = entry.chopped(1);
         const FileNameArray names = GetFilesInDirectory(directory, pattern);
+        // A name holds no separator, so normalising the folder part once gives
+        // the same text as normalising every path.
+        const QString normalizedDirectory = NormalizePath(directory + separator);
         QStringList found;
+        found.reserve(names.upperBound());
         for (int i = 1; i <= names.upperBound(); ++i) {
             const QString &name = names[i];
             if (name.startsWith(QLatin1Char('~')))
                 continue;
-            const QString path = directory + separator + name;
-            if (IsListable(path))
-                found << NormalizePath(path);
+            if (!IsHiddenArchive(directory, separator, name))
+                found << normalizedDirectory + name;
         }
         append(found);
     }

@@ -32,6 +32,12 @@ inline constexpr int Alias = 1024;
  */
 int ReadFileAttributes(const QString &path, int &attributes);
 
+/**
+ * False when no file of this bare name can carry the Hidden attribute, so that a
+ * test for it needs no look at the disk: here only a name starting with "." can.
+ */
+bool NameMayBeHidden(const QString &name);
+
 /** Whether the path's last-modified time can be read (following links): 0 or errno. */
 int ReadModifiedTime(const QString &path, qint64 &secondsSinceEpoch);
 

@@ -199,6 +199,11 @@ int ReadFileAttributes(const QString &path, int &attributes)
     return 0;
 }
 
+bool NameMayBeHidden(const QString &name)
+{
+    return name.startsWith(QLatin1Char('.'));
+}
+
 int ReadModifiedTime(const QString &path, qint64 &secondsSinceEpoch)
 {
     const QByteArray native = QFile::encodeName(path);

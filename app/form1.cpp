@@ -1,6 +1,7 @@
 #include "form1.h"
 
 #include "app_identity.h"
+#include "back_colour.h"
 #include "application_title.h"
 #include "desktop_folder.h"
 #include "dialogs.h"
@@ -13,6 +14,7 @@
 #include "filelist/sample_files.h"
 
 #include <QCloseEvent>
+#include <QFile>
 #include <QFrame>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -40,10 +42,7 @@ void Place(QWidget *control, const char *name, int left, int top, int width, int
 
 void MakeWhite(QWidget *control)
 {
-    QPalette palette = control->palette();
-    palette.setColor(QPalette::Window, Qt::white);
-    control->setPalette(palette);
-    control->setAutoFillBackground(true);
+    SetBackColour(control, Qt::white);
 }
 
 QFont CaptionFont(double points)
@@ -52,6 +51,26 @@ QFont CaptionFont(double points)
     font.setPointSizeF(points);
     font.setBold(true);
     return font;
+}
+
+struct CursorHotSpot
+{
+    int x = -1; // -1 centres the hot spot, as for an icon
+    int y = -1;
+};
+
+// A cursor file (an icon file of type 2) keeps the hot spot of its first picture in
+// the directory entry that the icon reader passes over.
+CursorHotSpot ReadCursorHotSpot(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray head = file.read(14);
+    auto word = [&](int at) { return static_cast<uchar>(head[at]) | static_cast<uchar>(head[at + 1]) << 8; };
+    if (head.size() < 14 || word(0) != 0 || word(2) != 2)
+        return {};
+    return {word(10), word(12)};
 }
 
 QPushButton *MakeButton(QWidget *parent, const char *caption)
@@ -274,7 +293,8 @@ void Form1::loadCustomPointer(const QString &file)
     const QPixmap picture(file, "ICO");
     if (picture.isNull())
         throw AppError(ErrorNumber::InvalidPicture);
-    customPointer_ = QCursor(picture);
+    const CursorHotSpot hotSpot = ReadCursorHotSpot(file);
+    customPointer_ = QCursor(picture, hotSpot.x, hotSpot.y);
 }
 
 void Form1::setMousePointer(int value)

@@ -1,6 +1,7 @@
 // The main window's skin and its pointer feedback.
 #include "form1.h"
 
+#include "back_colour.h"
 #include "skin_framework.h"
 #include "convert/file_utilities.h"
 #include "platform/file_system.h"
@@ -35,13 +36,6 @@ bool TakesWindowColour(const QWidget *control)
         || qobject_cast<const QGroupBox *>(control) || qobject_cast<const QLabel *>(control)
         || control->metaObject() == &QFrame::staticMetaObject;
 }
-
-void SetBackground(QWidget *control, const QColor &colour)
-{
-    QPalette palette = control->palette();
-    palette.setColor(QPalette::Window, colour);
-    control->setPalette(palette);
-}
 } // namespace
 
 QString Form1::skinFile() const
@@ -55,10 +49,10 @@ void Form1::ApplySkin()
     if (!IsNormalFile(file))
         return;
     const QColor buttonFace = QApplication::palette().color(QPalette::Button);
-    SetBackground(this, buttonFace);
+    SetBackColour(this, buttonFace);
     for (QWidget *control : findChildren<QWidget *>()) {
         if (!control->objectName().isEmpty() && TakesWindowColour(control))
-            SetBackground(control, buttonFace);
+            SetBackColour(control, buttonFace);
     }
     SkinFramework1->LoadSkin(file, QString());
     SkinFramework1->setOptions(SkinFramework1->options() | 1);

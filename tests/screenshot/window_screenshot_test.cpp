@@ -258,10 +258,6 @@ void WindowScreenshotTest::window()
             spot.control == QLatin1String("Form1") ? &form : f.control<QWidget>(spot.control);
         const QPoint point = control->mapTo(&form, spot.point);
         const QColor seen = picture.pixelColor(point);
-        // Option buttons fill their background from the Button role, and the window
-        // makes only their Window role white, so they show grey on the white frame.
-        if (!withSkin && QByteArray(spot.control).startsWith("Option"))
-            QEXPECT_FAIL("no-skin", "option buttons are filled with the Button role, not made white", Continue);
         QVERIFY2(SameColour(seen, expected),
                  qPrintable(QStringLiteral("%1 at %2,%3 is %4, not %5")
                                 .arg(spot.control)

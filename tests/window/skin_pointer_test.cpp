@@ -1,6 +1,8 @@
 #include "form_fixture.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QImageWriter>
 #include <QDir>
 #include <QFile>
 #include <QMouseEvent>
@@ -36,6 +38,7 @@ private Q_SLOTS:
     void pointerFollowsTheControls();
     void busyPointerStaysPut();
     void handWithoutCursorFileIsTheArrow();
+    void handCursorKeepsItsHotSpot();
 };
 
 void SkinPointerTest::withoutSkinEverythingStaysWhite()
@@ -123,5 +126,27 @@ void SkinPointerTest::handWithoutCursorFileIsTheArrow()
     QVERIFY(f.dialogs.shown.isEmpty());
 }
 
+void SkinPointerTest::handCursorKeepsItsHotSpot()
+{
+    FormFixture f;
+    QImage hand(32, 32, QImage::Format_ARGB32);
+    hand.fill(Qt::black);
+    QBuffer icon;
+    icon.open(QIODevice::WriteOnly);
+    QVERIFY(QImageWriter(&icon, "ico").write(hand));
+    // An icon file becomes a cursor file with type 2 and the hot spot in its directory entry.
+    QByteArray cursor = icon.data();
+    cursor[2] = 2;
+    cursor[10] = 5;
+    cursor[12] = 7;
+    WriteFile(f.appFolder() + "/HAND-M.CUR", cursor);
+    Form1 &form = f.load();
+    QVERIFY(f.dialogs.shown.isEmpty());
+    form.setMousePointer(MousePointer::Custom);
+    QCOMPARE(form.cursor().shape(), Qt::BitmapCursor);
+    QCOMPARE(form.cursor().hotSpot(), QPoint(5, 7));
+}
+
 QTEST_MAIN(SkinPointerTest)
 #include "skin_pointer_test.moc"
+

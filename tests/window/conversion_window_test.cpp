@@ -179,6 +179,10 @@ void ConversionWindowTest::convertsEveryFileToTheChosenDestination()
     QCOMPARE(ConversionProblem(destination + "/track 01.aac", Stereo), QString());
     QCOMPARE(ConversionProblem(destination + "/mono.aac", Mono), QString());
     QCOMPARE(EntriesOf(destination).size(), option == ToFolder ? 2 : 4);
+    // The path the run wrote to, as text: one separator before the name.
+    QCOMPARE(ConversionRun::Destination(sources + "/track 01.mp3", option == ToFolder, option == BesideOriginal,
+                                        f.control<QLineEdit>("Text1")->text()),
+             destination + "/track 01.aac");
     // The sources are untouched.
     QCOMPARE(ReadBytes(sources + "/track 01.mp3"), ReadBytes(stereoMp3_));
     QCOMPARE(ReadBytes(sources + "/mono"), ReadBytes(monoMp3_));

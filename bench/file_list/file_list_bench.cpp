@@ -118,8 +118,8 @@ void ReportGrowth(int repetitions)
     for (double ratio : perItem)
         out << " x" << ratio / scale;
     out << "\n  the last quarter of the " << last.items << " appends, onto " << last.items - last.items / 4
-        << " items, took x" << last.appendLastQuarter / last.appendFirstQuarter
-        << " the time of the first quarter onto none (1 when an append does not depend on the list's size)";
+        << " items, took x" << last.lastQuarterOverFirst
+        << " the time of the first quarter onto none (median; 1 when an append does not depend on the list's size)";
     out << "\n  (linear growth doubles each time: x2, and keeps the cost per item: x1; quadratic would give x4)\n";
     out.flush();
 }

@@ -46,10 +46,11 @@ ListGrowthTimes MeasureOnce(const QStringList &paths)
                 list.append(paths[i]);
         });
     };
-    times.appendFirstQuarter = appendRange(0, quarter);
+    const double firstQuarter = appendRange(0, quarter);
     const double middle = appendRange(quarter, paths.size() - quarter);
-    times.appendLastQuarter = appendRange(paths.size() - quarter, paths.size());
-    times.appendOneByOne = times.appendFirstQuarter + middle + times.appendLastQuarter;
+    const double lastQuarter = appendRange(paths.size() - quarter, paths.size());
+    times.appendOneByOne = firstQuarter + middle + lastQuarter;
+    times.lastQuarterOverFirst = lastQuarter / firstQuarter;
     times.layoutAndPaint = WallMs([] { QCoreApplication::processEvents(); });
 
     qsizetype characters = 0;
@@ -88,13 +89,15 @@ QList<ListGrowthTimes> MeasureListGrowth(const QList<int> &sizes, int repetition
     for (int size : sizes) {
         const QStringList paths = MakePaths(size);
         ListGrowthTimes best = MeasureOnce(paths);
+        std::vector<double> quarterRatios{best.lastQuarterOverFirst};
         for (int r = 1; r < repetitions; ++r) {
             const ListGrowthTimes once = MeasureOnce(paths);
-            for (auto field : {&ListGrowthTimes::appendOneByOne, &ListGrowthTimes::appendFirstQuarter,
-                               &ListGrowthTimes::appendLastQuarter, &ListGrowthTimes::layoutAndPaint,
+            for (auto field : {&ListGrowthTimes::appendOneByOne, &ListGrowthTimes::layoutAndPaint,
                                &ListGrowthTimes::readAll, &ListGrowthTimes::deleteNearTop, &ListGrowthTimes::clearList})
                 best.*field = std::min(best.*field, once.*field);
+            quarterRatios.push_back(once.lastQuarterOverFirst);
         }
+        best.lastQuarterOverFirst = Median(quarterRatios);
         result.append(best);
     }
     return result;

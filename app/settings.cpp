@@ -5,6 +5,8 @@
 
 #include <QSettings>
 
+#include <cmath>
+
 AppSettings::AppSettings()
     : store_(OpenUserSettingsStore(QString::fromLatin1(ApplicationName)))
 {
@@ -61,7 +63,8 @@ bool AppSettings::ToBoolean(const QString &text)
         return false;
     bool numeric = false;
     const double number = trimmed.toDouble(&numeric);
-    if (!numeric)
+    // toDouble also takes "nan" and "inf", which are no numeric text for a stored Boolean.
+    if (!numeric || !std::isfinite(number))
         throw AppError(ErrorNumber::TypeMismatch);
     return number != 0.0;
 }

@@ -60,7 +60,7 @@ TEST(SettingsBoolean, ReadingRule)
     };
     for (const auto &[text, expected] : table)
         EXPECT_EQ(AppSettings::ToBoolean(QString::fromLatin1(text)), expected) << text;
-    for (const char *bad : {"", "yes", "Tru", "1x"}) {
+    for (const char *bad : {"", "yes", "Tru", "1x", "nan", "-inf"}) {
         try {
             AppSettings::ToBoolean(QString::fromLatin1(bad));
             ADD_FAILURE() << bad;

@@ -1,5 +1,6 @@
-// A stored text read as a Boolean gives a value or type mismatch (error 13), nothing else,
-// and agrees with a plain reference wherever the text is "True", "False" or a decimal number.
+// A stored text read as a Boolean gives a value or type mismatch (error 13), nothing else:
+// "True" and "False" in any case, decimal numbers (0 is false), and a mismatch for any other
+// text, "nan" and "inf" included.
 #include "app/app_error.h"
 #include "app/settings.h"
 #include "fuzz_text.h"
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <variant>
 
 namespace {
 bool IsAsciiBlank(char c)
@@ -60,10 +62,19 @@ std::string Lowered(std::string text)
     return text;
 }
 
-// The expected reading, or nothing where the reference does not decide (other spellings of
-// numbers, values out of range, non-ASCII blanks).
-std::optional<bool> ReferenceBoolean(const std::string &raw)
+struct TypeMismatch
 {
+    bool operator==(const TypeMismatch &) const = default;
+};
+
+// The expected reading of an ASCII text: true, false or a type mismatch. Undecided (nothing)
+// for a number out of the double range and for texts with other characters, whose blanks
+// and digits the reference does not know.
+std::optional<std::variant<bool, TypeMismatch>> ReferenceBoolean(const std::string &raw)
+{
+    for (const char c : raw)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return std::nullopt;
     std::size_t begin = 0;
     std::size_t end = raw.size();
     while (begin < end && IsAsciiBlank(raw[begin]))
@@ -76,12 +87,19 @@ std::optional<bool> ReferenceBoolean(const std::string &raw)
     if (Lowered(text) == "false")
         return false;
     if (!IsDecimalNumber(text))
-        return std::nullopt;
+        return TypeMismatch{};
     errno = 0;
     const double value = std::strtod(text.c_str(), nullptr);
     if (errno == ERANGE || !std::isfinite(value))
         return std::nullopt;
     return value != 0.0;
+}
+
+std::string Shown(const std::variant<bool, TypeMismatch> &reading)
+{
+    if (std::holds_alternative<TypeMismatch>(reading))
+        return "error 13";
+    return std::get<bool>(reading) ? "true" : "false";
 }
 } // namespace
 
@@ -89,19 +107,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
     const std::string raw(reinterpret_cast<const char *>(data), size);
     const QString text = QString::fromUtf8(raw.data(), static_cast<qsizetype>(raw.size()));
-    std::optional<bool> result;
+    std::variant<bool, TypeMismatch> reading;
     try {
-        result = AppSettings::ToBoolean(text);
+        reading = AppSettings::ToBoolean(text);
     } catch (const AppError &error) {
         FUZZ_CHECK(error.number() == ErrorNumber::TypeMismatch, text);
+        reading = TypeMismatch{};
     }
     // Any other exception escapes and ends the run as a crash.
 
-    // Only a text that is valid UTF-8 reaches the reader unchanged.
-    if (text.toUtf8().toStdString() == raw) {
-        const std::optional<bool> expected = ReferenceBoolean(raw);
-        if (expected)
-            FUZZ_CHECK(result == expected, text);
+    if (const auto expected = ReferenceBoolean(raw); expected && reading != *expected) {
+        const std::string detail = FuzzDetail(text) + ": " + Shown(reading) + ", expected " + Shown(*expected);
+        FUZZ_CHECK(reading == *expected, detail.c_str());
     }
     return 0;
 }

@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
 # Sets up a Debian 12 machine, builds, then runs the application or every test.
-#   ./dev.sh run    build and start Tallowmere
-#   ./dev.sh test   build and run every test with ctest
+#   ./dev.sh run        build and start Tallowmere
+#   ./dev.sh test       build and run every test with ctest
+#   ./dev.sh sanitize   build in build-asan with AddressSanitizer and UndefinedBehaviorSanitizer
+#                       and run the tests there; any sanitizer report fails the run
+#   ./dev.sh fuzz [s]   build the libFuzzer targets in build-fuzz (clang) and run each for s
+#                       seconds (default 20)
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -10,12 +14,14 @@ packages=(
   qt6-base-dev qt6-image-formats-plugins libgl-dev
   libgtest-dev libgmock-dev
   lame ffmpeg libavcodec-dev libavformat-dev libswresample-dev libavutil-dev
-  fonts-liberation xdg-utils xvfb xauth
+  fonts-liberation xdg-utils xvfb xauth x11-utils
 )
+# The fuzz targets need clang's libFuzzer; llvm-symbolizer names the lines in sanitizer reports.
+fuzz_packages=(clang libclang-rt-14-dev llvm)
 
 install_missing_packages() {
   local missing=()
-  for package in "${packages[@]}"; do
+  for package in "$@"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
@@ -31,20 +37,61 @@ build() {
   cmake --build build -j"$(nproc)"
 }
 
+# Built with clang, whose sanitizers write every report, UndefinedBehaviorSanitizer's included,
+# to a file under build-asan/sanitizer-logs: a report from a child process (the staged aacenc)
+# then fails the run even where its test would not notice, and the reports are shown at the end.
+sanitize() {
+  local logs="$PWD/build-asan/sanitizer-logs"
+  export ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1:log_path=$logs/asan"
+  export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:log_path=$logs/ubsan"
+  rm -rf "$logs"
+  mkdir -p "$logs"
+  cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+    -DTALLOWMERE_SANITIZE=address,undefined
+  local status=0
+  cmake --build build-asan -j"$(nproc)" || status=$?
+  if [ $status -eq 0 ]; then
+    (cd build-asan && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)" --timeout 900) || status=$?
+  fi
+  if compgen -G "$logs/*" >/dev/null; then
+    echo "Sanitizer reports:"
+    cat "$logs"/*
+    status=1
+  fi
+  return $status
+}
+
+# Builds the libFuzzer targets with clang and runs each for the given number of seconds;
+# an input that breaks an invariant is saved under build-fuzz/artifacts.
+fuzz() {
+  cmake -S fuzz -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+    -DTALLOWMERE_FUZZ_SECONDS="$1"
+  cmake --build build-fuzz -j"$(nproc)"
+  (cd build-fuzz && ctest --output-on-failure -j"$(nproc)")
+}
+
 case "${1:-}" in
   run)
-    install_missing_packages
+    install_missing_packages "${packages[@]}"
     build
     exec build/bin/tallowmere
     ;;
   test)
-    install_missing_packages
+    install_missing_packages "${packages[@]}"
     build
     cd build
     QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)" --timeout 900
     ;;
+  sanitize)
+    install_missing_packages "${packages[@]}" "${fuzz_packages[@]}"
+    sanitize
+    ;;
+  fuzz)
+    install_missing_packages "${packages[@]}" "${fuzz_packages[@]}"
+    fuzz "${2:-20}"
+    ;;
   *)
-    echo "usage: $0 run|test" >&2
+    echo "usage: $0 run|test|sanitize|fuzz [seconds]" >&2
     exit 2
     ;;
 esac

@@ -172,6 +172,13 @@ ConversionRun::ItemOutcome ConversionRun::convertItem(ErrorTrap &trap, const QSt
     trap.run(144, [&] { source = view_.itemText(index); });
     if (source.isEmpty())
         return ItemOutcome::Failed; // the item was removed during the run
+    // The run deletes and rewrites its own files in TEMP: a source that is one of them
+    // (the staged copy left by an earlier run, say) would be lost.
+    const QString wav = tempPath(TempName::AudioWav);
+    for (const QString &own : {staged, marker, wav, result}) {
+        if (SameFile(source, own))
+            return ItemOutcome::Failed;
+    }
     trap.run(146, [&] { view_.setProgressText(QStringLiteral("Processing: ") + GetFileNamePart(source, style)); });
     trap.run(148, [] { QCoreApplication::processEvents(); });
     trap.run(150, [&] { options_.pause(options_.pauseMilliseconds); });
@@ -180,7 +187,7 @@ ConversionRun::ItemOutcome ConversionRun::convertItem(ErrorTrap &trap, const QSt
         CopyFileChecked(source, staged);
         MakeWritable(staged);
     });
-    trap.run(156, [&] { RemoveFile(tempPath(TempName::AudioWav)); });
+    trap.run(156, [&] { RemoveFile(wav); });
     trap.run(158, [&] { RemoveFile(result); });
     trap.run(160, [&] { RemoveFile(marker); });
     trap.run(162, [&] {

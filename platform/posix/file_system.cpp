@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <dirent.h>
@@ -124,11 +125,12 @@ int WriteAll(int fd, const char *data, qsizetype size)
     return 0;
 }
 
-int CopyBytes(int from, int to)
+/** Copies up to length bytes from the current offsets; stops early at the end of the source. */
+int CopyRange(int from, int to, off_t length)
 {
     char buffer[128 * 1024];
-    for (;;) {
-        const ssize_t got = ::read(from, buffer, sizeof buffer);
+    while (length > 0) {
+        const ssize_t got = ::read(from, buffer, static_cast<size_t>(std::min<off_t>(length, sizeof buffer)));
         if (got == 0)
             return 0;
         if (got < 0) {
@@ -138,13 +140,43 @@ int CopyBytes(int from, int to)
         }
         if (const int error = WriteAll(to, buffer, got))
             return error;
+        length -= got;
     }
+    return 0;
+}
+
+/**
+ * Copies the source's data and leaves its holes as holes, so a sparse file costs no
+ * more space or time to copy than the data it holds; the copy gets the source's size.
+ */
+int CopyBytes(int from, int to, off_t size)
+{
+    off_t offset = 0;
+    while (offset < size) {
+        off_t data = ::lseek(from, offset, SEEK_DATA);
+        off_t hole = data >= 0 ? ::lseek(from, data, SEEK_HOLE) : -1;
+        if (data < 0 && errno == ENXIO)
+            break; // nothing but a hole is left
+        if (hole < 0) {
+            // A file system that cannot tell: everything counts as data.
+            if (errno != EINVAL && errno != EOPNOTSUPP)
+                return errno;
+            data = offset;
+            hole = size;
+        }
+        if (::lseek(from, data, SEEK_SET) < 0 || ::lseek(to, data, SEEK_SET) < 0)
+            return errno;
+        if (const int error = CopyRange(from, to, std::min(hole, size) - data))
+            return error;
+        offset = hole;
+    }
+    return ::ftruncate(to, size) == 0 ? 0 : errno;
 }
 
 /** Fills the temporary file and gives it the source's mode and time. */
 int FillCopy(int source, const struct stat &sourceStatus, int copy)
 {
-    if (const int error = CopyBytes(source, copy))
+    if (const int error = CopyBytes(source, copy, sourceStatus.st_size))
         return error;
     // Only the permission bits travel, never set-user-ID and the like.
     if (::fchmod(copy, sourceStatus.st_mode & 0777) != 0)

@@ -27,6 +27,13 @@ void MakeWritable(const QString &path)
     QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::WriteOwner | QFileDevice::ReadOwner);
 }
 
+// Replacing by rename would get past the file's own write protection.
+bool IsReadOnlyFile(const QString &path)
+{
+    int attributes = 0;
+    return ReadFileAttributes(path, attributes) == 0 && (attributes & FileAttribute::ReadOnly);
+}
+
 bool SameFile(const QString &a, const QString &b)
 {
     struct stat first {};
@@ -182,7 +189,11 @@ ConversionRun::ItemOutcome ConversionRun::convertItem(ErrorTrap &trap, const QSt
     trap.run(146, [&] { view_.setProgressText(QStringLiteral("Processing: ") + GetFileNamePart(source, style)); });
     trap.run(148, [] { QCoreApplication::processEvents(); });
     trap.run(150, [&] { options_.pause(options_.pauseMilliseconds); });
-    trap.run(152, [&] { RemoveFile(staged); });
+    bool stagedAfresh = false;
+    trap.run(152, [&] {
+        RemoveFile(staged);
+        stagedAfresh = !PathExists(staged);
+    });
     trap.run(154, [&] {
         CopyFileChecked(source, staged);
         MakeWritable(staged);
@@ -190,6 +201,15 @@ ConversionRun::ItemOutcome ConversionRun::convertItem(ErrorTrap &trap, const QSt
     trap.run(156, [&] { RemoveFile(wav); });
     trap.run(158, [&] { RemoveFile(result); });
     trap.run(160, [&] { RemoveFile(marker); });
+    // The tools run only on this item's own copy with nothing left over beside it: a
+    // source that could not be staged, or a file that could not be removed (another
+    // user's, in a shared TEMP), would have them convert something else as this item.
+    bool clean = false;
+    trap.run([&] {
+        clean = stagedAfresh && PathExists(staged) && !PathExists(wav) && !PathExists(result) && !PathExists(marker);
+    });
+    if (!clean)
+        return ItemOutcome::Failed;
     trap.run(162, [&] {
         CopyFileChecked(staged, marker);
         MakeWritable(marker);
@@ -216,10 +236,11 @@ ConversionRun::ItemOutcome ConversionRun::convertItem(ErrorTrap &trap, const QSt
     });
     bool converted = false;
     // A destination is replaced only by a fresh, non-empty result, and never when it is
-    // the source itself, or the result (TEMP as the output folder), which is removed below.
+    // the source itself, the result (TEMP as the output folder), which is removed below,
+    // or a file the user made read-only.
     trap.run(180, [&] {
         converted = finished && !destination.isEmpty() && QFileInfo(result).size() > 0
-            && !SameFile(source, destination) && !SameFile(result, destination)
+            && !SameFile(source, destination) && !SameFile(result, destination) && !IsReadOnlyFile(destination)
             && FolderExists(GetFolderPart(destination, style));
     });
     if (converted)

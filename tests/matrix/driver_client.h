@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class QProcess;
+
+/** Who the driver program runs as. */
+enum class DriverUser
+{
+    Self,
+    /** nobody:nogroup when the test runs as root (which permission bits do not stop), else the user as is. */
+    Unprivileged,
+};
+
+/** What the driver program printed and how it ended. */
+struct DriverOutput
+{
+    bool finished = false; // ended by itself within the time limit
+    int exitCode = -1;
+    QList<QJsonObject> lines;
+    QString standardError;
+    /** The JSON lines printed by "start" steps. */
+    QList<QJsonObject> runs() const;
+    bool closed() const;
+};
+
+/** Whether the driver can run unprivileged here; a root test without setpriv cannot. */
+bool CanRunUnprivileged();
+
+/** Sets up the process that runs the driver with the steps; `home` is its HOME. */
+void PrepareDriver(QProcess &process, const QStringList &steps, DriverUser user, const QString &home);
+
+/** Runs the driver program to its end with the given steps. */
+DriverOutput RunDriver(const QStringList &steps, DriverUser user, const QString &home, int timeoutMs = 120000);
+
+/** Collects what a finished driver process printed. */
+DriverOutput ReadDriverOutput(QProcess &process, bool finished);
+
+/**
+ * Hands a file or a whole tree to the unprivileged user, when the test is root (so the
+ * driver running as nobody meets only the permission bits the test set); else nothing.
+ */
+bool GiveToUnprivileged(const QString &path);
+
+/** The ids of the running processes whose working folder is the given folder. */
+QList<int> ProcessesWorkingIn(const QString &folder);

@@ -1,0 +1,188 @@
+// What a user meets when permissions get in the way: the window runs in a driver program
+// as an unprivileged user (root would pass every permission check), with the real tools.
+// Nothing may be lost, every item that gave no result is named, and the same window
+// converts again afterwards.
+#include "driver_client.h"
+#include "matrix_support.h"
+
+#include "convert/conversion_run.h"
+#include "support/conversion_checks.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+const QByteArray EarlierResult("earlier result");
+
+QStringList Texts(const QJsonValue &array)
+{
+    QStringList texts;
+    for (const QJsonValue &value : array.toArray())
+        texts << value.toString();
+    return texts;
+}
+
+bool SetMode(const QString &path, mode_t mode)
+{
+    return ::chmod(QFile::encodeName(path).constData(), mode) == 0;
+}
+} // namespace
+
+class PermissionMatrixTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void permissionsLoseNothing_data();
+    void permissionsLoseNothing();
+
+private:
+    QTemporaryDir mediaFolder_;
+    MatrixMedia media_;
+};
+
+void PermissionMatrixTest::initTestCase()
+{
+    if (!CanRunUnprivileged())
+        QSKIP("cannot run as an unprivileged user here (setpriv failed)");
+    QVERIFY(mediaFolder_.isValid());
+    QVERIFY(media_.make(mediaFolder_.path()));
+}
+
+void PermissionMatrixTest::permissionsLoseNothing_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QList<int>>("failed"); // items reported as not converted
+    QTest::addColumn<bool>("errorBox");     // the run reports an unexpected failure as well
+
+    QTest::newRow("source made unreadable after it was listed") << "source 2 unreadable" << QList<int>{2} << false;
+    QTest::newRow("read-only output folder") << "output folder read-only" << QList<int>{1, 2, 3} << false;
+    QTest::newRow("read-only source folder, results beside the originals")
+        << "source folder read-only" << QList<int>{1, 2, 3} << false;
+    QTest::newRow("read-only destination file") << "destination 2 read-only" << QList<int>{2} << false;
+    QTest::newRow("TEMP folder not writable") << "TEMP read-only" << QList<int>{1, 2, 3} << true;
+    // TEMP set to a folder shared with other users, such as /tmp, where they left the
+    // run's own file names behind: none of it may pass for this item's result.
+    QTest::newRow("another user's staged source in a shared TEMP")
+        << "foreign audio.mp3" << QList<int>{1, 2, 3} << false;
+    QTest::newRow("another user's decoded WAV in a shared TEMP")
+        << "foreign audio.wav" << QList<int>{1, 2, 3} << false;
+    QTest::newRow("another user's result in a shared TEMP") << "foreign audio.aac" << QList<int>{1, 2, 3} << false;
+}
+
+void PermissionMatrixTest::permissionsLoseNothing()
+{
+    QFETCH(QString, change);
+    QFETCH(QList<int>, failed);
+    QFETCH(bool, errorBox);
+    const bool foreign = change.startsWith("foreign");
+    if (foreign && ::geteuid() != 0)
+        QSKIP("files of another user can only be made as root");
+
+    QTemporaryDir scratch;
+    QVERIFY(scratch.isValid());
+    QVERIFY(SetMode(scratch.path(), 0755));
+    const QString root = scratch.path() + "/tree";
+    const QString music = root + "/music";
+    const QString out = root + "/out";
+    const QString temp = root + "/temp";
+    const QString laterTemp = root + "/later temp";
+    const QString later = root + "/later/later.mp3";
+    const QStringList list{music + "/one.mp3", music + "/two.mp3", music + "/three.mp3"};
+    const SineWav tones[] = {MatrixMedia::Stereo, MatrixMedia::Mono, MatrixMedia::Stereo};
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(Copy(i == 1 ? media_.monoMp3 : media_.stereoMp3, list[i]));
+    QVERIFY(Copy(media_.monoMp3, later));
+    const bool beside = change == "source folder read-only";
+    auto destination = [&](int index) { return ConversionRun::Destination(list[index - 1], !beside, beside, out); };
+    QVERIFY(QDir().mkpath(out) && QDir().mkpath(temp) && QDir().mkpath(laterTemp));
+    for (int index = 1; index <= 3; ++index)
+        QVERIFY(WriteBytes(destination(index), EarlierResult));
+    QVERIFY(GiveToUnprivileged(root));
+    QVERIFY(SetMode(temp, 0700) && SetMode(laterTemp, 0700));
+    // Without root the test's own modes would keep it from cleaning up.
+    const auto restoreModes = qScopeGuard([&] {
+        for (const QString &folder : {music, out, temp})
+            SetMode(folder, 0755);
+        SetMode(list[1], 0644);
+    });
+
+    QStringList steps{"temp", temp};
+    steps << (beside ? QStringList{"beside"} : QStringList{"to", out});
+    for (const QString &source : list)
+        steps << "drop" << source;
+    QStringList afterRun; // steps between the run and the later one
+    if (change == "source 2 unreadable") {
+        steps << "chmod" << "000" << list[1];
+    } else if (change == "output folder read-only") {
+        QVERIFY(SetMode(out, 0555));
+    } else if (change == "source folder read-only") {
+        QVERIFY(SetMode(music, 0555));
+    } else if (change == "destination 2 read-only") {
+        QVERIFY(SetMode(destination(2), 0444));
+    } else if (change == "TEMP read-only") {
+        QVERIFY(SetMode(temp, 0555));
+        afterRun << "chmod" << "700" << temp;
+    } else if (foreign) {
+        // A sticky folder of root's open to everyone; the left-behind file is root's and readable.
+        QVERIFY(::chown(QFile::encodeName(temp).constData(), 0, 0) == 0 && SetMode(temp, 01777));
+        const QString name = change.section(' ', 1);
+        const QString file = temp + '/' + name;
+        if (name == "audio.mp3")
+            QVERIFY(Copy(media_.monoMp3, file));
+        else if (name == "audio.wav")
+            QVERIFY(WriteBytes(file, SineWavBytes(MatrixMedia::Mono)));
+        else
+            QVERIFY(WriteBytes(file, "another user's result"));
+        QVERIFY(SetMode(file, 0644));
+        afterRun << "temp" << laterTemp;
+    }
+    const FileSnapshot sources(list);
+    steps << "start" << afterRun << "clear" << "beside" << "drop" << later << "start";
+
+    const DriverOutput output = RunDriver(steps, DriverUser::Unprivileged, root);
+    QVERIFY2(output.finished && output.exitCode == 0, qPrintable(output.standardError));
+    const QList<QJsonObject> runs = output.runs();
+    QCOMPARE(runs.size(), 2);
+
+    QStringList failedSources;
+    for (int index : failed)
+        failedSources << list[index - 1];
+    // Without its script in TEMP the run cannot convert anything and counts the items.
+    const QStringList messages = Texts(runs[0]["messages"]);
+    if (errorBox)
+        QVERIFY2(messages.size() == 1 && messages[0].contains("3 of 3 files could not be converted"),
+                 qPrintable(messages.join('|')));
+    else
+        QCOMPARE(messages, QStringList{ConversionRun::ClosingMessage(3, failedSources)});
+    QCOMPARE(!Texts(runs[0]["errors"]).isEmpty(), errorBox);
+    QCOMPARE(runs[0]["converting"].toBool(), false);
+    QCOMPARE(runs[0]["pointer"].toInt(), 0);
+    QCOMPARE(Texts(runs[0]["list"]), list);
+
+    QCOMPARE(sources.changed(), QString());
+    for (int index = 1; index <= 3; ++index) {
+        if (failed.contains(index))
+            QCOMPARE(ReadBytes(destination(index)), EarlierResult);
+        else
+            QCOMPARE(ConversionProblem(destination(index), tones[index - 1]), QString());
+    }
+    // No copy half made or left behind beside the results.
+    const QString results = beside ? music : out;
+    QCOMPARE(EntriesOf(results).filter(".aac").size(), 3);
+    QCOMPARE(EntriesOf(results).size(), beside ? 6 : 3);
+
+    QCOMPARE(Texts(runs[1]["messages"]), QStringList{"Done."});
+    QCOMPARE(Texts(runs[1]["errors"]), QStringList());
+    QCOMPARE(ConversionProblem(root + "/later/later.aac", MatrixMedia::Mono), QString());
+}
+
+QTEST_MAIN(PermissionMatrixTest)
+#include "permission_matrix_test.moc"

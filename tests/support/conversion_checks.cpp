@@ -1,0 +1,37 @@
+#include "conversion_checks.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstdlib>
+
+QString ConversionProblem(const QString &aac, const SineWav &tone)
+{
+    return ConversionProblem(aac, tone, SineWavFrames(tone));
+}
+
+QString ConversionProblem(const QString &aac, const SineWav &tone, qint64 frames)
+{
+    const AudioProbe probe = ProbeAudio(aac);
+    if (!probe.ok)
+        return aac + QStringLiteral(": ") + probe.error;
+    if (probe.codec != QLatin1String("aac") || probe.sampleRate != tone.sampleRate || probe.channels != tone.channels)
+        return QStringLiteral("%1: %2 %3 Hz %4 channels").arg(aac, probe.codec).arg(probe.sampleRate).arg(probe.channels);
+    // ffprobe's own duration of raw ADTS is a guess from the bit rate; the packets are exact.
+    const qint64 encoded = probe.packets * 1024;
+    if (std::llabs(encoded - frames) > 2 * 1024)
+        return QStringLiteral("%1: %2 samples for %3").arg(aac).arg(encoded).arg(frames);
+    return {};
+}
+
+QStringList EntriesOf(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+bool Copy(const QString &from, const QString &to)
+{
+    QDir().mkpath(QFileInfo(to).path());
+    return QFile::copy(from, to);
+}

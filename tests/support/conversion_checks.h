@@ -1,0 +1,17 @@
+#pragma once
+
+#include "media_helpers.h"
+
+#include <QString>
+#include <QStringList>
+
+/** Empty when the file is AAC with the tone's format and length, else what is wrong. */
+QString ConversionProblem(const QString &aac, const SineWav &tone);
+/** Empty when the file is AAC with the tone's format and about the given number of frames. */
+QString ConversionProblem(const QString &aac, const SineWav &tone, qint64 frames);
+
+/** Every entry of a folder, hidden ones included, sorted by name. */
+QStringList EntriesOf(const QString &folder);
+
+/** Copies a file, creating the target's folder first; false when it cannot. */
+bool Copy(const QString &from, const QString &to);

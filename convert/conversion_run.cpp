@@ -148,8 +148,15 @@ void ConversionRun::PushButton2_Click()
         failed << (source.isEmpty() ? QStringLiteral("(item %1)").arg(index) : source);
         if (outcome == ItemOutcome::ScriptNotStarted) {
             // The same script serves every item: none of the others can be converted either.
-            for (int rest = index + 1; rest <= count; ++rest)
-                failed << QStringLiteral("(item %1)").arg(rest);
+            for (int rest = index + 1; rest <= count; ++rest) {
+                QString name = QStringLiteral("(item %1)").arg(rest);
+                try {
+                    name = view_.itemText(rest);
+                } catch (const AppError &) {
+                    // removed from the list meanwhile: named by position
+                }
+                failed << name;
+            }
             break;
         }
     }

@@ -279,6 +279,7 @@ void ConversionWindowTest::scriptThatCannotStartFailsEveryItem()
     QCOMPARE(f.dialogs.messageTexts().size(), 1);
     const QString done = f.dialogs.messageTexts()[0];
     QVERIFY2(done.startsWith("Done.\r") && done.contains("3 of 3"), qPrintable(done));
+    QCOMPARE(done.count(source), 3); // every failed item is named by its path
     QCOMPARE(EntriesOf(f.root.path()).filter(".aac"), QStringList());
     QCOMPARE(f.form->mousePointer(), MousePointer::Default);
     QVERIFY(!f.form->isConverting());

@@ -10,6 +10,11 @@ QString RequestLine()
 }
 } // namespace
 
+QString FormProcedureText(const QString &procedure)
+{
+    return QLatin1String(AppIdentity::ProjectPrefix) + QStringLiteral("Form1.") + procedure + QLatin1Char(' ');
+}
+
 QString ErrorBoxText(const QString &description, const QString &procedureText, int line)
 {
     return description + QStringLiteral("\r\n") + procedureText + QStringLiteral("at line ") + QString::number(line)

@@ -8,6 +8,9 @@
 
 class Dialogs;
 
+/** The error box's name for a procedure of the main window: "in Tallowmere2021/08/31.Form1.<name> ". */
+QString FormProcedureText(const QString &procedure);
+
 /** The error box text for a failure at a numbered line of a procedure. */
 QString ErrorBoxText(const QString &description, const QString &procedureText, int line);
 /** The error box text for a failure in a handler without numbered lines. */

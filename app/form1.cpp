@@ -187,8 +187,7 @@ bool Form1::eventFilter(QObject *watched, QEvent *event)
 
 QString Form1::procedureText(const char *handler) const
 {
-    return QLatin1String(AppIdentity::ProjectPrefix) + QStringLiteral("Form1.") + QLatin1String(handler)
-        + QLatin1Char(' ');
+    return FormProcedureText(QLatin1String(handler));
 }
 
 void Form1::Form_Load()

@@ -1,6 +1,5 @@
 #include "guarded_application.h"
 
-#include "app_identity.h"
 #include "error_trap.h"
 
 #include <QEvent>
@@ -21,9 +20,7 @@ bool GuardedApplication::notify(QObject *receiver, QEvent *event)
         // Name the handler as control name and event, e.g. "ListView1_KeyPress".
         const QString eventName = QString::fromLatin1(QMetaEnum::fromType<QEvent::Type>().valueToKey(event->type()));
         const QString handler = receiver->objectName() + QLatin1Char('_') + eventName;
-        ReportUntrappedFailure(*dialogs_, QLatin1String(AppIdentity::ProjectPrefix) + QStringLiteral("Form1.") + handler
-                                              + QLatin1Char(' '),
-                               std::current_exception());
+        ReportUntrappedFailure(*dialogs_, FormProcedureText(handler), std::current_exception());
         return true;
     }
 }

@@ -6,7 +6,6 @@
 #include "process_runner.h"
 #include "temp_folder.h"
 #include "tool_resources.h"
-#include "app/app_identity.h"
 #include "app/error_trap.h"
 #include "platform/file_system.h"
 
@@ -91,7 +90,7 @@ QString ConversionRun::ClosingMessage(int itemCount, const QStringList &failed)
 
 void ConversionRun::PushButton2_Click()
 {
-    ErrorTrap trap(dialogs_, QLatin1String(AppIdentity::ProjectPrefix) + QStringLiteral("Form1.PushButton2_Click "));
+    ErrorTrap trap(dialogs_, FormProcedureText(QStringLiteral("PushButton2_Click")));
     if (trap.test(100, [&] { return IsConverting; }))
         return;
     trap.run(102, [&] { IsConverting = true; });

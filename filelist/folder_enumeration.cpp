@@ -1,6 +1,7 @@
 #include "folder_enumeration.h"
 
 #include "app/app_error.h"
+#include "app/app_identity.h"
 #include "app/error_trap.h"
 #include "convert/file_utilities.h"
 #include "filelist/file_name_pattern.h"
@@ -14,7 +15,7 @@
 #include <set>
 
 namespace {
-const QString ProcedureText = QStringLiteral("in Fennick2021/08/31.AddFolder.GetSubDirectories2016 ");
+const QString ProcedureText = QLatin1String(AppIdentity::WalkProjectPrefix) + QStringLiteral("AddFolder.GetSubDirectories2016 ");
 constexpr qsizetype LengthLimit = 260;
 constexpr QChar Separator = QLatin1Char(SeparatorOf(NativePathStyle));
 

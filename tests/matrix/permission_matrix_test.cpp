@@ -167,6 +167,7 @@ void PermissionMatrixTest::permissionsLoseNothing()
     QCOMPARE(runs[0]["pointer"].toInt(), 0);
     QCOMPARE(Texts(runs[0]["list"]), list);
 
+    QVERIFY(SetMode(list[1], 0644)); // readable again for the test when it is not root
     QCOMPARE(sources.changed(), QString());
     for (int index = 1; index <= 3; ++index) {
         if (failed.contains(index))

@@ -3,7 +3,9 @@
 #include "form_fixture.h"
 
 #include "filelist/file_list_model.h"
+#include "support/conversion_checks.h"
 #include "support/media_helpers.h"
+#include "support/scoped_environment.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,60 +24,6 @@
 namespace {
 const SineWav Stereo{44100, 2, 3.0};
 const SineWav Mono{22050, 1, 2.0};
-
-/** Sets or clears an environment variable for the life of the object. */
-class ScopedEnvironment
-{
-public:
-    ScopedEnvironment(const char *name, const std::optional<QString> &value)
-        : name_(name)
-        , old_(qEnvironmentVariableIsSet(name) ? std::optional<QByteArray>(qgetenv(name)) : std::nullopt)
-    {
-        if (value)
-            qputenv(name, QFile::encodeName(*value));
-        else
-            qunsetenv(name);
-    }
-    ~ScopedEnvironment()
-    {
-        if (old_)
-            qputenv(name_, *old_);
-        else
-            qunsetenv(name_);
-    }
-    ScopedEnvironment(const ScopedEnvironment &) = delete;
-    ScopedEnvironment &operator=(const ScopedEnvironment &) = delete;
-
-private:
-    const char *name_;
-    std::optional<QByteArray> old_;
-};
-
-/** Empty when the file is AAC with the tone's format and length, else what is wrong. */
-QString ConversionProblem(const QString &aac, const SineWav &tone)
-{
-    const AudioProbe probe = ProbeAudio(aac);
-    if (!probe.ok)
-        return aac + QStringLiteral(": ") + probe.error;
-    if (probe.codec != QLatin1String("aac") || probe.sampleRate != tone.sampleRate || probe.channels != tone.channels)
-        return QStringLiteral("%1: %2 %3 Hz %4 channels").arg(aac, probe.codec).arg(probe.sampleRate).arg(probe.channels);
-    // ffprobe's own duration of raw ADTS is a guess from the bit rate; the packets are exact.
-    const qint64 frames = probe.packets * 1024;
-    if (std::llabs(frames - SineWavFrames(tone)) > 2 * 1024)
-        return QStringLiteral("%1: %2 samples for %3").arg(aac).arg(frames).arg(SineWavFrames(tone));
-    return {};
-}
-
-QStringList EntriesOf(const QString &folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-}
-
-bool Copy(const QString &from, const QString &to)
-{
-    QDir().mkpath(QFileInfo(to).path());
-    return QFile::copy(from, to);
-}
 } // namespace
 
 class ConversionWindowTest : public QObject

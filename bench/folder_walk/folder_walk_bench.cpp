@@ -6,6 +6,7 @@
 //
 // The tree is generated once (default: <temp>/tallowmere-folder-walk-bench) and
 // reused while its completion marker exists.
+#include "bench_tree.h"
 #include "filelist/folder_enumeration.h"
 #include "support/scripted_dialogs.h"
 
@@ -21,41 +22,9 @@
 #include <vector>
 
 namespace {
-constexpr int TopFolders = 50;
-constexpr int FoldersEach = 99; // 50 + 50 * 99 = 5,000 folders
-constexpr int FilesPerFolder = 20; // 5,000 * 20 = 100,000 files
-constexpr int ExpectedFiles = (TopFolders + TopFolders * FoldersEach) * FilesPerFolder;
+constexpr int ExpectedFiles = BenchTree::Files;
 
 QTextStream out(stdout);
-
-void Fill(const QString &folder)
-{
-    for (int i = 0; i < FilesPerFolder; ++i) {
-        QFile file(QStringLiteral("%1/track %2.mp3").arg(folder).arg(i, 2, 10, QLatin1Char('0')));
-        if (!file.open(QIODevice::WriteOnly))
-            qFatal("cannot create %s", qPrintable(file.fileName()));
-    }
-}
-
-void EnsureTree(const QString &tree)
-{
-    const QString marker = tree + QStringLiteral(".complete");
-    if (QFile::exists(marker))
-        return;
-    out << "generating " << ExpectedFiles << " files in " << tree << " ..." << Qt::endl;
-    QDir(tree).removeRecursively();
-    for (int a = 0; a < TopFolders; ++a) {
-        const QString top = QStringLiteral("%1/Artist %2").arg(tree).arg(a, 2, 10, QLatin1Char('0'));
-        for (int b = 0; b < FoldersEach; ++b) {
-            const QString album = QStringLiteral("%1/Album %2").arg(top).arg(b, 2, 10, QLatin1Char('0'));
-            if (!QDir().mkpath(album))
-                qFatal("cannot create %s", qPrintable(album));
-            Fill(album);
-        }
-        Fill(top);
-    }
-    QFile(marker).open(QIODevice::WriteOnly);
-}
 
 /** The folder add's walk and listing; returns the number of file names found. */
 long WalkAndList(const QString &tree)
@@ -96,9 +65,9 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    const QString tree = args.size() > 1 ? args[1] : QDir::tempPath() + QStringLiteral("/tallowmere-folder-walk-bench");
+    const QString tree = args.size() > 1 ? args[1] : BenchTree::DefaultFolder();
     const int repetitions = args.size() > 2 ? args[2].toInt() : 5;
-    EnsureTree(tree);
+    BenchTree::Ensure(tree);
 
     // Warm both and check they see the same files.
     const long found = FindFiles(tree, true);

@@ -14,8 +14,6 @@
 #include <QFileInfo>
 #include <QThread>
 
-#include <sys/stat.h>
-
 namespace {
 constexpr int MaxFailedNamesShown = 10;
 
@@ -31,15 +29,6 @@ bool IsReadOnlyFile(const QString &path)
 {
     int attributes = 0;
     return ReadFileAttributes(path, attributes) == 0 && (attributes & FileAttribute::ReadOnly);
-}
-
-bool SameFile(const QString &a, const QString &b)
-{
-    struct stat first {};
-    struct stat second {};
-    return ::stat(QFile::encodeName(a).constData(), &first) == 0
-        && ::stat(QFile::encodeName(b).constData(), &second) == 0 && first.st_dev == second.st_dev
-        && first.st_ino == second.st_ino;
 }
 } // namespace
 
@@ -189,7 +178,7 @@ ConversionRun::ItemOutcome ConversionRun::convertItem(ErrorTrap &trap, const QSt
     // (the staged copy left by an earlier run, say) would be lost.
     const QString wav = tempPath(TempName::AudioWav);
     for (const QString &own : {staged, marker, wav, result}) {
-        if (SameFile(source, own))
+        if (IsSameEntry(source, own))
             return ItemOutcome::Failed;
     }
     trap.run(146, [&] { view_.setProgressText(QStringLiteral("Processing: ") + GetFileNamePart(source, style)); });
@@ -246,7 +235,7 @@ ConversionRun::ItemOutcome ConversionRun::convertItem(ErrorTrap &trap, const QSt
     // or a file the user made read-only.
     trap.run(180, [&] {
         converted = finished && !destination.isEmpty() && QFileInfo(result).size() > 0
-            && !SameFile(source, destination) && !SameFile(result, destination) && !IsReadOnlyFile(destination)
+            && !IsSameEntry(source, destination) && !IsSameEntry(result, destination) && !IsReadOnlyFile(destination)
             && FolderExists(GetFolderPart(destination, style));
     });
     if (converted)

@@ -57,6 +57,9 @@ struct DirectoryIdentity
     friend auto operator<=>(const DirectoryIdentity &, const DirectoryIdentity &) = default;
 };
 
+/** True when both paths lead (following links) to the same existing file or folder. */
+bool IsSameEntry(const QString &first, const QString &second);
+
 /** The identity of the folder a path leads to (following links). */
 int ReadDirectoryIdentity(const QString &path, DirectoryIdentity &identity);
 

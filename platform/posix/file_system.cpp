@@ -255,6 +255,14 @@ bool OpensAsFile(const QString &path)
     return ::stat(native.constData(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
+bool IsSameEntry(const QString &first, const QString &second)
+{
+    struct stat a;
+    struct stat b;
+    return ::stat(QFile::encodeName(first).constData(), &a) == 0
+        && ::stat(QFile::encodeName(second).constData(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 int ReadDirectoryIdentity(const QString &path, DirectoryIdentity &identity)
 {
     const QByteArray native = QFile::encodeName(path);

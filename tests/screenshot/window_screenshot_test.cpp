@@ -2,6 +2,7 @@
 // executable: every control where the design puts it, nothing cut off, the skin's
 // colours or the plain white ones, and a picture of each for a person to look at.
 #include "support/media_helpers.h"
+#include "window/design_table.h"
 #include "window/form_fixture.h"
 
 #include <QAbstractItemModel>
@@ -19,34 +20,6 @@
 #include <QTreeView>
 
 namespace {
-struct Placement
-{
-    const char *name;
-    const char *container;
-    int left, top, width, height; // twips
-};
-
-const Placement DesignTable[] = {
-    {"ListView1", "Form1", 120, 120, 7800, 2535},
-    {"PushButton1", "Form1", 120, 2750, 3840, 405},
-    {"PushButton3", "Form1", 4080, 2750, 3840, 405},
-    {"PushButton7", "Form1", 120, 3260, 3840, 405},
-    {"PushButton8", "Form1", 4080, 3260, 3840, 405},
-    {"Frame5", "Form1", 120, 3740, 7800, 1815},
-    {"Option1", "Frame5", 240, 300, 3615, 255},
-    {"Frame3", "Frame5", 480, 510, 6840, 810},
-    {"Text1", "Frame3", 240, 300, 5670, 345},
-    {"PushButton4", "Frame3", 6000, 300, 600, 345},
-    {"Option2", "Frame5", 240, 1410, 3615, 255},
-    {"PushButton2", "Form1", 120, 5670, 7800, 405},
-    {"ProgressBar1", "Form1", 120, 6190, 7800, 405},
-};
-
-QRect Pixels(const Placement &placement)
-{
-    return QRect(placement.left / 15, placement.top / 15, placement.width / 15, placement.height / 15);
-}
-
 QString BuiltApplicationFolder()
 {
     return QStringLiteral(TALLOWMERE_BUILT_APP_FOLDER);
@@ -212,7 +185,7 @@ void WindowScreenshotTest::window()
         auto *control = f.control<QWidget>(placement.name);
         QVERIFY2(control, placement.name);
         QCOMPARE(control->parentWidget()->objectName(), QString(placement.container));
-        QCOMPARE(control->geometry(), Pixels(placement));
+        QCOMPARE(control->geometry(), placement.pixels());
         QVERIFY2(control->isVisible(), placement.name);
     }
 

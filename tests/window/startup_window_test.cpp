@@ -1,3 +1,4 @@
+#include "design_table.h"
 #include "form_fixture.h"
 
 #include <QFile>
@@ -155,26 +156,13 @@ void StartupWindowTest::homePageOpensOnlyOnTheDrawnNumber()
 
 void StartupWindowTest::controlsSitAtTheirDesignPositions()
 {
-    struct Design
-    {
-        const char *name;
-        int left, top, width, height;
-    };
-    const Design table[] = {
-        {"ListView1", 120, 120, 7800, 2535},  {"PushButton1", 120, 2750, 3840, 405},
-        {"PushButton3", 4080, 2750, 3840, 405}, {"PushButton7", 120, 3260, 3840, 405},
-        {"PushButton8", 4080, 3260, 3840, 405}, {"Frame5", 120, 3740, 7800, 1815},
-        {"Option1", 240, 300, 3615, 255},       {"Frame3", 480, 510, 6840, 810},
-        {"Text1", 240, 300, 5670, 345},         {"PushButton4", 6000, 300, 600, 345},
-        {"Option2", 240, 1410, 3615, 255},      {"PushButton2", 120, 5670, 7800, 405},
-        {"ProgressBar1", 120, 6190, 7800, 405},
-    };
     FormFixture f;
     f.load();
-    for (const Design &d : table) {
-        QWidget *control = f.control<QWidget>(d.name);
-        QVERIFY2(control, d.name);
-        QCOMPARE(control->geometry(), QRect(d.left / 15, d.top / 15, d.width / 15, d.height / 15));
+    for (const Placement &placement : DesignTable) {
+        QWidget *control = f.control<QWidget>(placement.name);
+        QVERIFY2(control, placement.name);
+        QCOMPARE(control->parentWidget()->objectName(), QString(placement.container));
+        QCOMPARE(control->geometry(), placement.pixels());
     }
     QCOMPARE(f.control<QProgressBar>("ProgressBar1")->text(), QString("Progress Bar"));
     QCOMPARE(f.control<QPushButton>("PushButton2")->text(), QString("Start Converting"));

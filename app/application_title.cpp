@@ -1,6 +1,6 @@
 #include "application_title.h"
 
-#include "app_error.h"
+#include "base/app_error.h"
 
 QString ApplicationTitleFrom(const QString &productName)
 {

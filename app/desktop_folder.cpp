@@ -1,6 +1,6 @@
 #include "desktop_folder.h"
 
-#include "app_error.h"
+#include "base/app_error.h"
 
 QString GetDesktopFolder(const std::function<QString()> &lookUp, PathStyle style)
 {

@@ -1,6 +1,6 @@
 #include "folder_picker.h"
 
-#include "dialogs.h"
+#include "base/dialogs.h"
 
 #include <QFileInfo>
 

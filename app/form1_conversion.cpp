@@ -1,7 +1,7 @@
 // The main window's side of the conversion run: what it reads and shows.
 #include "form1.h"
 
-#include "dialogs.h"
+#include "base/dialogs.h"
 #include "filelist/file_list_model.h"
 
 #include <QLineEdit>

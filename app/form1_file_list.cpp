@@ -2,11 +2,11 @@
 // four ways of filling it.
 #include "form1.h"
 
-#include "app_error.h"
-#include "dialogs.h"
-#include "error_trap.h"
+#include "base/app_error.h"
+#include "base/dialogs.h"
+#include "base/error_trap.h"
 #include "folder_picker.h"
-#include "settings.h"
+#include "base/settings.h"
 #include "filelist/add_operations.h"
 #include "filelist/file_list_model.h"
 #include "filelist/sample_files.h"

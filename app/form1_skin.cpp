@@ -3,7 +3,7 @@
 
 #include "back_colour.h"
 #include "skin_framework.h"
-#include "convert/file_utilities.h"
+#include "base/file_utilities.h"
 #include "platform/file_system.h"
 
 #include <QApplication>

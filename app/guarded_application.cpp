@@ -1,6 +1,6 @@
 #include "guarded_application.h"
 
-#include "error_trap.h"
+#include "base/error_trap.h"
 
 #include <QEvent>
 #include <QMetaEnum>

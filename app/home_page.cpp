@@ -1,6 +1,6 @@
 #include "home_page.h"
 
-#include "app_identity.h"
+#include "base/app_identity.h"
 
 #include <QRandomGenerator>
 #include <QTime>

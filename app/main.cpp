@@ -1,7 +1,7 @@
 #include "form1.h"
 #include "guarded_application.h"
 #include "qt_dialogs.h"
-#include "settings.h"
+#include "base/settings.h"
 #include "convert/process_runner.h"
 
 #include <QScreen>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dialogs.h"
+#include "base/dialogs.h"
 
 #include <QPointer>
 #include <QWidget>

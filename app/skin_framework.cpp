@@ -1,6 +1,6 @@
 #include "skin_framework.h"
 
-#include "app_error.h"
+#include "base/app_error.h"
 
 #include <QFile>
 #include <QWidget>

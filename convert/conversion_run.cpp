@@ -1,12 +1,12 @@
 #include "conversion_run.h"
 
 #include "conversion_script.h"
-#include "file_utilities.h"
-#include "path_utilities.h"
+#include "base/file_utilities.h"
+#include "base/path_utilities.h"
 #include "process_runner.h"
 #include "temp_folder.h"
 #include "tool_resources.h"
-#include "app/error_trap.h"
+#include "base/error_trap.h"
 #include "platform/file_system.h"
 
 #include <QCoreApplication>

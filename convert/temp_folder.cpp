@@ -1,6 +1,6 @@
 #include "convert/temp_folder.h"
 
-#include "app/app_error.h"
+#include "base/app_error.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 #include "convert/tool_resources.h"
 
-#include "app/app_error.h"
+#include "base/app_error.h"
 #include "convert/conversion_script.h"
-#include "convert/file_utilities.h"
+#include "base/file_utilities.h"
 
 #include <QFile>
 

@@ -1,9 +1,9 @@
 #include "add_operations.h"
 
 #include "folder_enumeration.h"
-#include "app/app_error.h"
-#include "convert/file_utilities.h"
-#include "convert/path_utilities.h"
+#include "base/app_error.h"
+#include "base/file_utilities.h"
+#include "base/path_utilities.h"
 #include "platform/file_system.h"
 
 namespace {

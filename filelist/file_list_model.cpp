@@ -1,6 +1,6 @@
 #include "file_list_model.h"
 
-#include "app/app_error.h"
+#include "base/app_error.h"
 
 FileListModel::FileListModel(QObject *parent)
     : QAbstractListModel(parent)

@@ -1,6 +1,6 @@
 #include "file_name_array.h"
 
-#include "app/app_error.h"
+#include "base/app_error.h"
 
 FileNameArray::FileNameArray(QStringList names)
     : names_(std::move(names))

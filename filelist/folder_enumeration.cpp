@@ -1,9 +1,9 @@
 #include "folder_enumeration.h"
 
-#include "app/app_error.h"
-#include "app/app_identity.h"
-#include "app/error_trap.h"
-#include "convert/file_utilities.h"
+#include "base/app_error.h"
+#include "base/app_identity.h"
+#include "base/error_trap.h"
+#include "base/file_utilities.h"
 #include "filelist/file_name_pattern.h"
 #include "platform/file_system.h"
 #include "platform/path_style.h"

@@ -3,9 +3,9 @@
 #include "file_list_model.h"
 #include "folder_enumeration.h"
 #include "scramble.h"
-#include "app/dialogs.h"
-#include "app/settings.h"
-#include "convert/file_utilities.h"
+#include "base/dialogs.h"
+#include "base/settings.h"
+#include "base/file_utilities.h"
 #include "platform/path_style.h"
 
 namespace {

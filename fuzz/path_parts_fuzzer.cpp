@@ -1,6 +1,6 @@
 // NormalizePath against a run-by-run reference, and the folder and file-name parts, in both
 // path styles for every input.
-#include "convert/path_utilities.h"
+#include "base/path_utilities.h"
 #include "fuzz_text.h"
 
 #include <cstddef>

@@ -1,8 +1,8 @@
 // A stored text read as a Boolean gives a value or type mismatch (error 13), nothing else:
 // "True" and "False" in any case, decimal numbers (0 is false), and a mismatch for any other
 // text, "nan" and "inf" included.
-#include "app/app_error.h"
-#include "app/settings.h"
+#include "base/app_error.h"
+#include "base/settings.h"
 #include "fuzz_text.h"
 
 #include <cerrno>

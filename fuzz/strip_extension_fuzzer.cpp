@@ -1,5 +1,5 @@
 // StripExtension cuts at the last dot, unless that dot is the first character.
-#include "convert/path_utilities.h"
+#include "base/path_utilities.h"
 #include "fuzz_text.h"
 
 #include <cstddef>

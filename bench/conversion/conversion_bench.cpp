@@ -7,7 +7,7 @@
 //
 // Exits with 1 when the run did not end with "Done." alone or an output is missing.
 #include "app/form1.h"
-#include "app/settings.h"
+#include "base/settings.h"
 #include "filelist/file_list_model.h"
 #include "support/scripted_dialogs.h"
 

@@ -1,4 +1,4 @@
-#include "app/app_error.h"
+#include "base/app_error.h"
 #include "convert/temp_folder.h"
 #include "test_files.h"
 

@@ -1,4 +1,4 @@
-#include "app/app_error.h"
+#include "base/app_error.h"
 #include "convert/conversion_script.h"
 #include "convert/process_runner.h"
 #include "convert/tool_resources.h"

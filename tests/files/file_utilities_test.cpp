@@ -1,5 +1,5 @@
-#include "app/app_error.h"
-#include "convert/file_utilities.h"
+#include "base/app_error.h"
+#include "base/file_utilities.h"
 
 #include <QDir>
 #include <QFile>

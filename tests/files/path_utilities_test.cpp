@@ -1,4 +1,4 @@
-#include "convert/path_utilities.h"
+#include "base/path_utilities.h"
 
 #include <gtest/gtest.h>
 

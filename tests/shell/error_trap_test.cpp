@@ -1,4 +1,4 @@
-#include "app/error_trap.h"
+#include "base/error_trap.h"
 #include "support/scripted_dialogs.h"
 
 #include <gtest/gtest.h>

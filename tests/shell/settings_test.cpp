@@ -1,5 +1,5 @@
-#include "app/app_error.h"
-#include "app/settings.h"
+#include "base/app_error.h"
+#include "base/settings.h"
 
 #include <QSettings>
 #include <QTemporaryDir>

@@ -1,5 +1,5 @@
 #include "app/application_title.h"
-#include "app/app_error.h"
+#include "base/app_error.h"
 #include "app/desktop_folder.h"
 #include "app/folder_picker.h"
 #include "support/scripted_dialogs.h"

@@ -1,6 +1,6 @@
 #include "scripted_dialogs.h"
 
-#include "app/app_error.h"
+#include "base/app_error.h"
 
 #include <utility>
 

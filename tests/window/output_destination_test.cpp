@@ -1,6 +1,6 @@
 #include "form_fixture.h"
 
-#include "app/settings.h"
+#include "base/settings.h"
 
 #include <QDir>
 #include <QFrame>

@@ -1,7 +1,7 @@
 #include "file_utilities.h"
 
-#include "app/app_error.h"
-#include "convert/path_utilities.h"
+#include "base/app_error.h"
+#include "base/path_utilities.h"
 #include "platform/file_system.h"
 
 #include <QCoreApplication>

@@ -310,8 +310,9 @@ void Form1::setMousePointer(int value)
 void Form1::closeEvent(QCloseEvent *event)
 {
     // Every setting is stored when it changes, so nothing is lost by ending at once,
-    // even in the middle of a conversion.
+    // even in the middle of a conversion, whose tools end and whose files leave TEMP.
     event->accept();
+    conversionRun_.abandon();
     if (services_.endProcess)
         services_.endProcess();
 }

@@ -250,12 +250,14 @@ void Form1::PushButton3_Click()
     if (trap.test(108, [&] { return folder.isEmpty(); }))
         return;
     trap.run(110, [&] { settings_.write(Setting::LastFolder, folder); });
+    // The pointer doubles as the busy guard of a conversion run: put back what was there.
+    const int pointerBefore = mousePointer_;
     trap.run(112, [&] { setMousePointer(MousePointer::Busy); });
     trap.run(114, [&] {
         AddFilesInTree(folder, QStringLiteral("*.") + answer, dialogs_,
                        [this](const QStringList &found) { appendToList(found); });
     });
-    trap.run(116, [&] { setMousePointer(MousePointer::Default); });
+    trap.run(116, [&] { setMousePointer(pointerBefore); });
 }
 
 void Form1::PushButton8_Click()

@@ -5,6 +5,7 @@
 #include "platform/file_system.h"
 
 #include <QCoreApplication>
+#include <QFile>
 
 #include <cerrno>
 
@@ -100,4 +101,22 @@ void WriteBinaryFile(const QByteArray &bytes, const QString &path)
 {
     if (const int error = WriteFileBytes(path, bytes))
         throw WriteError(error);
+}
+
+bool VisitFileBytes(const QString &path, const std::function<void(QByteArrayView)> &visit)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    if (file.size() == 0) {
+        visit({});
+        return true;
+    }
+    if (uchar *mapped = file.map(0, file.size())) {
+        visit(QByteArrayView(mapped, file.size()));
+        file.unmap(mapped);
+        return true;
+    }
+    visit(file.readAll());
+    return true;
 }

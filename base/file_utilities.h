@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
+
+#include <functional>
 
 // File helpers for native paths. The silent ones swallow every failure: a caller
 // learns of success by the result or by looking for the file.
@@ -39,3 +42,9 @@ void CopyFileUnchecked(const QString &source, const QString &target);
 void WriteTextFile(const QString &text, const QString &path);
 /** Creates or truncates the file and writes the bytes unchanged; throws AppError. */
 void WriteBinaryFile(const QByteArray &bytes, const QString &path);
+
+/**
+ * Calls visit with the whole content of a regular file, mapped into memory rather than
+ * read where the system allows; false, without a call, when the file cannot be opened.
+ */
+bool VisitFileBytes(const QString &path, const std::function<void(QByteArrayView)> &visit);

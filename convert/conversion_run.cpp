@@ -1,9 +1,12 @@
 #include "conversion_run.h"
 
+#include "adts_scan.h"
 #include "conversion_script.h"
 #include "base/file_utilities.h"
 #include "base/path_utilities.h"
+#include "mpeg_audio_scan.h"
 #include "process_runner.h"
+#include "run_report.h"
 #include "temp_folder.h"
 #include "tool_resources.h"
 #include "base/error_trap.h"
@@ -15,13 +18,20 @@
 #include <QThread>
 
 namespace {
-constexpr int MaxFailedNamesShown = 10;
-
 // The script deletes staged files, and a read-only copy of a read-only source would
 // stay behind as a marker that never goes away.
 void MakeWritable(const QString &path)
 {
     QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::WriteOwner | QFileDevice::ReadOwner);
+}
+
+// A result may fall short of its source by the encoder's last frames, no more.
+constexpr double AllowedShortfall = 2 * 1024;
+
+bool CanBeRead(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly);
 }
 
 // Replacing by rename would get past the file's own write protection.
@@ -64,18 +74,6 @@ QString ConversionRun::Destination(const QString &source, bool saveToFolder, boo
     return {};
 }
 
-QString ConversionRun::ClosingMessage(int itemCount, const QStringList &failed)
-{
-    QString text = QStringLiteral("Done.");
-    if (failed.isEmpty())
-        return text;
-    text += QStringLiteral("\r\r%1 of %2 files could not be converted:").arg(failed.size()).arg(itemCount);
-    for (qsizetype i = 0; i < failed.size() && i < MaxFailedNamesShown; ++i)
-        text += QLatin1Char('\r') + failed[i];
-    if (failed.size() > MaxFailedNamesShown)
-        text += QStringLiteral("\r... and %1 more").arg(failed.size() - MaxFailedNamesShown);
-    return text;
-}
 
 void ConversionRun::PushButton2_Click()
 {
@@ -104,16 +102,15 @@ void ConversionRun::PushButton2_Click()
     }
 
     trap.run(108, [&] { view_.setBusy(true); });
-    QString temp;
-    trap.run([&] { temp = TempFolder(); });
-    if (temp.isEmpty()) {
+    trap.run([&] { temp_ = TempFolder(); });
+    if (temp_.isEmpty()) {
         // There is no safe place for the tools; the failure was reported.
         trap.run(194, [&] { view_.setBusy(false); });
         return finish();
     }
     const PathStyle style = options_.style;
-    const QString lame = TempFilePath(temp, LameFileName(style), style);
-    const QString aacenc = TempFilePath(temp, AacencFileName(style), style);
+    const QString lame = tempPath(LameFileName(style));
+    const QString aacenc = tempPath(AacencFileName(style));
     QByteArray image;
     trap.run(110, [&] { image = LoadToolResource(ToolResource::Lame); });
     trap.run(112, [&] { StageTool(image, lame); });
@@ -121,37 +118,40 @@ void ConversionRun::PushButton2_Click()
     trap.run(116, [&] { StageTool(image, aacenc); });
     trap.run(118, [] { QCoreApplication::processEvents(); });
 
-    const QString scriptPath = TempFilePath(temp, ScriptFileName(style), style);
-    trap.run(132, [&] { WriteTextFile(ConversionScriptText(temp, style), scriptPath); });
+    const QString scriptPath = tempPath(ScriptFileName(style));
+    trap.run(132, [&] { WriteTextFile(ConversionScriptText(temp_, style), scriptPath); });
     const QString command = QLatin1Char('"') + scriptPath + QLatin1Char('"');
 
-    QStringList failed;
-    int count = 0;
-    trap.run(136, [&] { count = view_.itemCount(); });
+    // The run converts the list as it stands now: items carried, added or removed
+    // during the run change what the list shows, not what is converted.
+    QStringList items;
+    trap.run(136, [&] {
+        const int count = view_.itemCount();
+        for (int index = 1; index <= count; ++index)
+            items << view_.itemText(index);
+    });
+    const int count = int(items.size());
+    QList<FailedItem> failed;
+    delivered_.clear();
     for (int index = 1; index <= count; ++index) {
-        QString source;
-        const ItemOutcome outcome = convertItem(trap, temp, command, index, source);
-        if (outcome == ItemOutcome::Converted)
+        const QString &source = items[index - 1];
+        const ItemOutcome outcome = convertItem(trap, command, index, count, source);
+        if (outcome.kind == ItemOutcome::Converted)
             continue;
-        failed << (source.isEmpty() ? QStringLiteral("(item %1)").arg(index) : source);
-        if (outcome == ItemOutcome::ScriptNotStarted) {
+        failed << FailedItem{source, outcome.reason};
+        if (outcome.kind == ItemOutcome::ScriptNotStarted) {
             // The same script serves every item: none of the others can be converted either.
-            for (int rest = index + 1; rest <= count; ++rest) {
-                QString name = QStringLiteral("(item %1)").arg(rest);
-                try {
-                    name = view_.itemText(rest);
-                } catch (const AppError &) {
-                    // removed from the list meanwhile: named by position
-                }
-                failed << name;
-            }
+            for (int rest = index; rest < count; ++rest)
+                failed << FailedItem{items[rest], QLatin1String(FailureReason::ToolsNotStarted)};
             break;
         }
     }
+    delivered_.clear();
 
     trap.run(188, [&] { RemoveFile(scriptPath); });
     trap.run(190, [&] { RemoveFile(lame); });
     trap.run(192, [&] { RemoveFile(aacenc); });
+    temp_.clear();
     trap.run(194, [&] { view_.setBusy(false); });
     trap.run(196, [&] { view_.setProgress(0); });
     trap.run(198, [&] { view_.setProgressText(QStringLiteral("Progress Bar")); });
@@ -159,27 +159,42 @@ void ConversionRun::PushButton2_Click()
     finish();
 }
 
-ConversionRun::ItemOutcome ConversionRun::convertItem(ErrorTrap &trap, const QString &temp, const QString &command,
-                                                      int index, QString &source)
+QString ConversionRun::tempPath(const QString &name) const
+{
+    return TempFilePath(temp_, name, options_.style);
+}
+
+void ConversionRun::abandon()
+{
+    if (!IsConverting || temp_.isEmpty())
+        return;
+    EndWaitedProcess();
+    // The window is closing: no yielding to the event loop from here on.
+    const PathStyle style = options_.style;
+    for (const QString &name : {QString::fromLatin1(TempName::AudioNfo), QString::fromLatin1(TempName::AudioWav),
+                                QString::fromLatin1(TempName::AudioAac), ScriptFileName(style), LameFileName(style),
+                                AacencFileName(style)})
+        DeleteFileEntry(tempPath(name));
+}
+
+ConversionRun::ItemOutcome ConversionRun::convertItem(ErrorTrap &trap, const QString &command, int index, int count,
+                                                      const QString &source)
 {
     const PathStyle style = options_.style;
-    auto tempPath = [&](const char *name) { return TempFilePath(temp, QLatin1String(name), style); };
-    const QString staged = tempPath(TempName::AudioMp3);
-    const QString marker = tempPath(TempName::AudioNfo);
-    const QString result = tempPath(TempName::AudioAac);
+    const QString staged = tempPath(QLatin1String(TempName::AudioMp3));
+    const QString marker = tempPath(QLatin1String(TempName::AudioNfo));
+    const QString result = tempPath(QLatin1String(TempName::AudioAac));
+    const QString wav = tempPath(QLatin1String(TempName::AudioWav));
+    auto failure = [](const auto &reason) { return ItemOutcome{ItemOutcome::Failed, QString(reason)}; };
 
     trap.run(138, [] { QCoreApplication::processEvents(); });
     trap.run(140, [&] { view_.setBusy(true); });
-    trap.run(142, [&] { view_.setProgress(static_cast<double>(index) / view_.itemCount() * 100.0); });
-    trap.run(144, [&] { source = view_.itemText(index); });
-    if (source.isEmpty())
-        return ItemOutcome::Failed; // the item was removed during the run
+    trap.run(142, [&] { view_.setProgress(static_cast<double>(index) / count * 100.0); });
     // The run deletes and rewrites its own files in TEMP: a source that is one of them
     // (the staged copy left by an earlier run, say) would be lost.
-    const QString wav = tempPath(TempName::AudioWav);
     for (const QString &own : {staged, marker, wav, result}) {
         if (IsSameEntry(source, own))
-            return ItemOutcome::Failed;
+            return failure(FailureReason::IsTemporaryFile);
     }
     trap.run(146, [&] { view_.setProgressText(QStringLiteral("Processing: ") + GetFileNamePart(source, style)); });
     trap.run(148, [] { QCoreApplication::processEvents(); });
@@ -199,22 +214,27 @@ ConversionRun::ItemOutcome ConversionRun::convertItem(ErrorTrap &trap, const QSt
     // The tools run only on this item's own copy with nothing left over beside it: a
     // source that could not be staged, or a file that could not be removed (another
     // user's, in a shared TEMP), would have them convert something else as this item.
-    bool clean = false;
-    trap.run([&] {
-        clean = stagedAfresh && PathExists(staged) && !PathExists(wav) && !PathExists(result) && !PathExists(marker);
-    });
-    if (!clean)
-        return ItemOutcome::Failed;
+    if (!stagedAfresh || !PathExists(staged))
+        return failure(!stagedAfresh ? FailureReason::TempNotCleared
+                       : CanBeRead(source) && FileExists(source) ? FailureReason::NotStaged
+                                                                 : FailureReason::Unreadable);
+    if (PathExists(wav) || PathExists(result) || PathExists(marker))
+        return failure(FailureReason::TempNotCleared);
+    // The tools would turn anything else into noise or nothing.
+    MpegAudioScan scan;
+    trap.run([&] { scan = ScanMpegAudioFile(staged); });
+    if (!scan.isMpegAudio)
+        return failure(FailureReason::NotMp3);
     trap.run(162, [&] {
         CopyFileChecked(staged, marker);
         MakeWritable(marker);
     });
 
     qint32 exitCode = 0;
-    trap.run(164, [&] { exitCode = RunAndWait(command, 0, temp); });
+    trap.run(164, [&] { exitCode = RunAndWait(command, 0, temp_); });
     if (exitCode < 0) {
         trap.run([&] { throw AppError(exitCode - ErrorBase); });
-        return ItemOutcome::ScriptNotStarted;
+        return {ItemOutcome::ScriptNotStarted, QLatin1String(FailureReason::ToolsNotStarted)};
     }
     // The script has ended: a marker still there means it did not get through.
     bool finished = true;
@@ -224,22 +244,58 @@ ConversionRun::ItemOutcome ConversionRun::convertItem(ErrorTrap &trap, const QSt
             RemoveFile(marker);
         }
     });
+    ItemOutcome outcome = failure(FailureReason::ToolsFailed);
+    if (finished && QFileInfo(result).size() > 0)
+        outcome = deliver(trap, source, result, scan.samples, scan.sampleRate);
+    trap.run(184, [&] { RemoveFile(result); });
+    return outcome;
+}
+
+ConversionRun::ItemOutcome ConversionRun::deliver(ErrorTrap &trap, const QString &source, const QString &result,
+                                                  double sourceSamples, int sourceRate)
+{
+    const PathStyle style = options_.style;
+    auto failure = [](const auto &reason) { return ItemOutcome{ItemOutcome::Failed, QString(reason)}; };
+
+    // A decoder that stopped early (at a change of sample rate, say) leaves a short result.
+    const AdtsScan encoded = ScanAdtsFile(result);
+    if (encoded.sampleRate <= 0
+        || encoded.samples + AllowedShortfall < sourceSamples * encoded.sampleRate / sourceRate)
+        return failure(FailureReason::OnlyPart);
 
     QString destination;
     trap.run(170, [&] {
         destination = Destination(source, view_.saveToFolder(), view_.saveBesideOriginal(), view_.outputFolder(), style);
     });
-    bool converted = false;
-    // A destination is replaced only by a fresh, non-empty result, and never when it is
-    // the source itself, the result (TEMP as the output folder), which is removed below,
-    // or a file the user made read-only.
-    trap.run(180, [&] {
-        converted = finished && !destination.isEmpty() && QFileInfo(result).size() > 0
-            && !IsSameEntry(source, destination) && !IsSameEntry(result, destination) && !IsReadOnlyFile(destination)
-            && FolderExists(GetFolderPart(destination, style));
-    });
-    if (converted)
-        trap.run(182, [&] { converted = CopyFileReplacing(result, destination) == 0; });
-    trap.run(184, [&] { RemoveFile(result); });
-    return converted ? ItemOutcome::Converted : ItemOutcome::Failed;
+    // A destination is replaced only by a fresh, complete result, and never when it is
+    // the source itself, the result (TEMP as the output folder), which is removed after,
+    // a file the user made read-only, or the result of another source in this run.
+    if (destination.isEmpty())
+        return failure(FailureReason::NotWritten(QStringLiteral("no save option is selected")));
+    if (IsSameEntry(source, destination))
+        return failure(FailureReason::WouldReplaceSource);
+    if (IsSameEntry(result, destination))
+        return failure(FailureReason::IsTemporaryFile);
+    EntryIdentity sourceIdentity;
+    const bool sourceKnown = ReadEntryIdentity(source, sourceIdentity) == 0;
+    EntryIdentity existing;
+    if (ReadEntryIdentity(destination, existing) == 0) {
+        const auto earlier = delivered_.find(existing);
+        if (earlier != delivered_.end() && earlier->second.source != source
+            && !(sourceKnown && earlier->second.sourceKnown && earlier->second.sourceIdentity == sourceIdentity))
+            return failure(FailureReason::SameResultName);
+        if (IsReadOnlyFile(destination))
+            return failure(FailureReason::NotWritten(QStringLiteral("the existing file is read-only")));
+    }
+    if (!FolderExists(GetFolderPart(destination, style)))
+        return failure(FailureReason::NotWritten(QStringLiteral("the folder does not exist")));
+
+    int error = 0;
+    trap.run(182, [&] { error = CopyFileReplacing(result, destination); });
+    if (error != 0)
+        return failure(FailureReason::NotWritten(error));
+    EntryIdentity written;
+    if (ReadEntryIdentity(destination, written) == 0)
+        delivered_[written] = Delivered{source, sourceIdentity, sourceKnown};
+    return {ItemOutcome::Converted, {}};
 }

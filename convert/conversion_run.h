@@ -1,11 +1,13 @@
 #pragma once
 
+#include "platform/file_system.h"
 #include "platform/path_style.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <map>
 
 class Dialogs;
 
@@ -32,8 +34,9 @@ public:
 
 /**
  * Converts every listed MP3 file into an AAC file: stages the tools and the script in
- * the TEMP folder, then for each item stages the source, runs the script, and moves
- * the result to the destination that the save option selects.
+ * the TEMP folder, then for each item stages the source, runs the script, checks the
+ * result against the source's length and moves it to the destination that the save
+ * option selects. The run converts the list as it stood when the run began.
  */
 class ConversionRun
 {
@@ -52,23 +55,43 @@ public:
     void PushButton2_Click();
     bool isConverting() const { return IsConverting; }
 
+    /**
+     * For a window that closes during a run: ends the script and its tools and removes
+     * what the run put into TEMP, as the end of a run does. Nothing when no run is in progress.
+     */
+    void abandon();
+
     /** The destination of a source under the save option in force; empty without a rule. */
     static QString Destination(const QString &source, bool saveToFolder, bool saveBesideOriginal,
                                const QString &outputFolder, PathStyle style = NativePathStyle);
 
-    /** The closing message: "Done." and, when some items gave no result, which. */
-    static QString ClosingMessage(int itemCount, const QStringList &failed);
-
 private:
-    enum class ItemOutcome { Converted, Failed, ScriptNotStarted };
-    ItemOutcome convertItem(class ErrorTrap &trap, const QString &temp, const QString &command, int index,
-                            QString &source);
+    struct ItemOutcome
+    {
+        enum Kind { Converted, Failed, ScriptNotStarted } kind = Failed;
+        QString reason;
+    };
+    /** A result delivered by this run, and the source it came from. */
+    struct Delivered
+    {
+        QString source;
+        EntryIdentity sourceIdentity;
+        bool sourceKnown = false;
+    };
+
+    ItemOutcome convertItem(class ErrorTrap &trap, const QString &command, int index, int count, const QString &source);
+    ItemOutcome deliver(class ErrorTrap &trap, const QString &source, const QString &result, double sourceSamples,
+                        int sourceRate);
+    QString tempPath(const QString &name) const;
 
     ConversionView &view_;
     Dialogs &dialogs_;
     Options options_;
     bool IsConverting = false;
+    /** The TEMP folder of the run in progress, made absolute when it began. */
+    QString temp_;
+    /** The results of the run in progress, by the identity of the file written. */
+    std::map<EntryIdentity, Delivered> delivered_;
 };
-
 /** Waits the given time while the window goes on painting and answering. */
 void PauseWithEvents(int milliseconds);

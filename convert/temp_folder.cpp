@@ -45,7 +45,8 @@ QString PrivateTempFolder()
 QString TempFolder()
 {
     const QString temp = qEnvironmentVariable("TEMP");
+    // The script runs inside the folder, so a relative TEMP would name another place there.
     if (!temp.isEmpty())
-        return temp;
+        return QDir::isRelativePath(temp) ? QDir::current().absoluteFilePath(temp) : temp;
     return PrivateTempFolder();
 }

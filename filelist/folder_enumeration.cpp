@@ -23,7 +23,7 @@ constexpr QChar Separator = QLatin1Char(SeparatorOf(NativePathStyle));
 struct Walk
 {
     Dialogs &dialogs;
-    std::set<DirectoryIdentity> visited;
+    std::set<EntryIdentity> visited;
 };
 
 bool IsDriveRoot(const QString &folder)
@@ -43,7 +43,7 @@ bool MaySearch(const QString &folder)
 /** False when the folder was already walked, through this path or another. */
 bool FirstVisit(Walk &walk, const QString &folder)
 {
-    DirectoryIdentity identity;
+    EntryIdentity identity;
     if (ReadDirectoryIdentity(folder, identity) != 0)
         return true; // the listing meets the same failure and handles it
     return walk.visited.insert(identity).second;

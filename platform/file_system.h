@@ -49,19 +49,21 @@ int ReadModifiedTime(const QString &path, qint64 &secondsSinceEpoch);
  */
 bool OpensAsFile(const QString &path);
 
-/** Where a folder lives: equal identities are the same folder, whatever path reached it. */
-struct DirectoryIdentity
+/** Where a file or folder lives: equal identities are the same entry, whatever path reached it. */
+struct EntryIdentity
 {
     quint64 device = 0;
     quint64 inode = 0;
-    friend auto operator<=>(const DirectoryIdentity &, const DirectoryIdentity &) = default;
+    friend auto operator<=>(const EntryIdentity &, const EntryIdentity &) = default;
 };
 
 /** True when both paths lead (following links) to the same existing file or folder. */
 bool IsSameEntry(const QString &first, const QString &second);
 
-/** The identity of the folder a path leads to (following links). */
-int ReadDirectoryIdentity(const QString &path, DirectoryIdentity &identity);
+/** The identity of the folder a path leads to (following links); ENOTDIR for anything else. */
+int ReadDirectoryIdentity(const QString &path, EntryIdentity &identity);
+/** The identity of the file or folder a path leads to (following links). */
+int ReadEntryIdentity(const QString &path, EntryIdentity &identity);
 
 /**
  * Appends the names of a folder's sub-folders (links to folders included, "." and

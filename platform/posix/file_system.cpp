@@ -263,16 +263,28 @@ bool IsSameEntry(const QString &first, const QString &second)
         && ::stat(QFile::encodeName(second).constData(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-int ReadDirectoryIdentity(const QString &path, DirectoryIdentity &identity)
+namespace {
+int ReadIdentity(const QString &path, EntryIdentity &identity, bool folderOnly)
 {
     const QByteArray native = QFile::encodeName(path);
     struct stat status;
     if (::stat(native.constData(), &status) != 0)
         return errno;
-    if (!S_ISDIR(status.st_mode))
+    if (folderOnly && !S_ISDIR(status.st_mode))
         return ENOTDIR;
     identity = {static_cast<quint64>(status.st_dev), static_cast<quint64>(status.st_ino)};
     return 0;
+}
+} // namespace
+
+int ReadDirectoryIdentity(const QString &path, EntryIdentity &identity)
+{
+    return ReadIdentity(path, identity, true);
+}
+
+int ReadEntryIdentity(const QString &path, EntryIdentity &identity)
+{
+    return ReadIdentity(path, identity, false);
 }
 
 int ListSubFolders(const QString &folder, QStringList &names)

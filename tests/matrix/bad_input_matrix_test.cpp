@@ -80,20 +80,22 @@ void BadInputMatrixTest::initTestCase()
 void BadInputMatrixTest::badSourceLosesNothing_data()
 {
     QTest::addColumn<int>("kind");
-    QTest::addColumn<bool>("converts"); // to the audio that lame can decode of it
+    QTest::addColumn<QString>("reason"); // empty: converts to the audio that lame can decode of it
 
-    QTest::newRow("zero bytes") << int(BadSource::ZeroBytes) << false;
-    QTest::newRow("truncated in a frame") << int(BadSource::TruncatedInAFrame) << true;
-    QTest::newRow("text") << int(BadSource::Text) << false;
-    QTest::newRow("random bytes") << int(BadSource::RandomBytes) << false;
-    QTest::newRow("1 MB album art in the ID3 tag") << int(BadSource::AlbumArt) << true;
-    QTest::newRow("256 KB of zeros after the audio") << int(BadSource::ZeroTail) << true;
+    const QString notMp3 = FailureReason::NotMp3;
+    QTest::newRow("zero bytes") << int(BadSource::ZeroBytes) << notMp3;
+    QTest::newRow("truncated in a frame") << int(BadSource::TruncatedInAFrame) << QString();
+    QTest::newRow("text") << int(BadSource::Text) << notMp3;
+    QTest::newRow("random bytes") << int(BadSource::RandomBytes) << notMp3;
+    QTest::newRow("1 MB album art in the ID3 tag") << int(BadSource::AlbumArt) << QString();
+    QTest::newRow("256 KB of zeros after the audio") << int(BadSource::ZeroTail) << QString();
 }
 
 void BadInputMatrixTest::badSourceLosesNothing()
 {
     QFETCH(int, kind);
-    QFETCH(bool, converts);
+    QFETCH(QString, reason);
+    const bool converts = reason.isEmpty();
 
     MatrixScene scene;
     const QString music = scene.path("music");
@@ -113,7 +115,7 @@ void BadInputMatrixTest::badSourceLosesNothing()
 
     QCOMPARE(scene.f.dialogs.errorTexts(), QStringList());
     QCOMPARE(scene.f.dialogs.messageTexts(),
-             QStringList{ConversionRun::ClosingMessage(3, converts ? QStringList() : QStringList{bad})});
+             QStringList{ClosingMessage(3, converts ? QList<FailedItem>() : FailedAs({bad}, reason))});
     QCOMPARE(sources.changed(), QString());
     QCOMPARE(ConversionProblem(music + "/first.aac", MatrixMedia::Stereo), QString());
     QCOMPARE(ConversionProblem(music + "/last.aac", MatrixMedia::Mono), QString());
@@ -133,17 +135,20 @@ void BadInputMatrixTest::vanishingPathsLoseNothing_data()
     QTest::addColumn<int>("when");       // at the start of this item; 0: before the run
     QTest::addColumn<int>("option");
     QTest::addColumn<QList<int>>("failed"); // items reported as not converted
+    QTest::addColumn<QString>("reason");    // why
 
+    const QString unreadable = FailureReason::Unreadable;
+    const QString noFolder = FailureReason::NotWritten(QStringLiteral("the folder does not exist"));
     QTest::newRow("source deleted after it was listed")
-        << "source 2 deleted" << 0 << int(MatrixScene::ToFolder) << QList<int>{2};
+        << "source 2 deleted" << 0 << int(MatrixScene::ToFolder) << QList<int>{2} << unreadable;
     QTest::newRow("source deleted during the run")
-        << "source 2 deleted" << 2 << int(MatrixScene::BesideOriginal) << QList<int>{2};
+        << "source 2 deleted" << 2 << int(MatrixScene::BesideOriginal) << QList<int>{2} << unreadable;
     QTest::newRow("source replaced by a folder during the run")
-        << "source 2 becomes a folder" << 1 << int(MatrixScene::BesideOriginal) << QList<int>{2};
+        << "source 2 becomes a folder" << 1 << int(MatrixScene::BesideOriginal) << QList<int>{2} << unreadable;
     QTest::newRow("output folder deleted during the run")
-        << "output folder deleted" << 2 << int(MatrixScene::ToFolder) << QList<int>{2, 3};
+        << "output folder deleted" << 2 << int(MatrixScene::ToFolder) << QList<int>{2, 3} << noFolder;
     QTest::newRow("output folder replaced by a file during the run")
-        << "output folder becomes a file" << 3 << int(MatrixScene::ToFolder) << QList<int>{3};
+        << "output folder becomes a file" << 3 << int(MatrixScene::ToFolder) << QList<int>{3} << noFolder;
 }
 
 void BadInputMatrixTest::vanishingPathsLoseNothing()
@@ -152,6 +157,7 @@ void BadInputMatrixTest::vanishingPathsLoseNothing()
     QFETCH(int, when);
     QFETCH(int, option);
     QFETCH(QList<int>, failed);
+    QFETCH(QString, reason);
 
     MatrixScene scene;
     const QString out = scene.path("out");
@@ -195,7 +201,7 @@ void BadInputMatrixTest::vanishingPathsLoseNothing()
     for (int index : failed)
         failedSources << list[index - 1];
     QCOMPARE(scene.f.dialogs.errorTexts(), QStringList());
-    QCOMPARE(scene.f.dialogs.messageTexts(), QStringList{ConversionRun::ClosingMessage(3, failedSources)});
+    QCOMPARE(scene.f.dialogs.messageTexts(), QStringList{ClosingMessage(3, FailedAs(failedSources, reason))});
     QCOMPARE(kept.changed(), QString());
     const bool outputGone = change.startsWith("output folder");
     for (int index = 1; index <= 3; ++index) {
@@ -293,7 +299,7 @@ void BadInputMatrixTest::sparseSourcesStaySparse()
     scene.start();
 
     QCOMPARE(scene.f.dialogs.errorTexts(), QStringList());
-    QCOMPARE(scene.f.dialogs.messageTexts(), QStringList{ConversionRun::ClosingMessage(3, {huge})});
+    QCOMPARE(scene.f.dialogs.messageTexts(), QStringList{ClosingMessage(3, FailedAs({huge}, FailureReason::NotMp3))});
     QCOMPARE(ConversionProblem(music + "/small.aac", MatrixMedia::Mono), QString());
     QCOMPARE(ReadBytes(music + "/huge.aac"), EarlierResult);
     QCOMPARE(ConversionProblem(music + "/patchy.aac", MatrixMedia::Stereo, patchyFrames), QString());
@@ -333,7 +339,7 @@ void BadInputMatrixTest::tenThousandItemsFinishAndReport()
 
     QCOMPARE(scene.f.dialogs.errorTexts(), QStringList());
     const QString done = scene.lastMessage();
-    QCOMPARE(done, ConversionRun::ClosingMessage(10000, missing));
+    QCOMPARE(done, ClosingMessage(10000, FailedAs(missing, FailureReason::Unreadable)));
     QVERIFY2(done.contains("9990 of 10000") && done.contains("... and 9980 more"), qPrintable(done));
     QCOMPARE(EntriesOf(out).size(), present.size());
     for (const QString &source : std::as_const(present))

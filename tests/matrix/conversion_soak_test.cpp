@@ -67,18 +67,23 @@ void ConversionSoakTest::longRunsLeaveNoMemoryBehind()
     const int items = SoakItems();
     MatrixScene scene;
     const QString out = scene.path("out");
-    QVERIFY(QDir().mkpath(out) && QDir().mkpath(scene.path("music")));
+    QVERIFY(QDir().mkpath(out) && QDir().mkpath(scene.path("music")) && QDir().mkpath(scene.path("media")));
+    // One short MP3 under many names; the stand-in encoder delivers its real result.
+    MatrixMedia media;
+    QVERIFY(media.make(scene.path("media")));
+    const QString result = scene.path("media/mono.aac");
+    QVERIFY(RunProcess("ffmpeg", {"-v", "error", "-i", media.monoMp3, "-c:a", "aac", result}).exitCode == 0);
     QStringList sources;
     for (int i = 0; i < items; ++i) {
         sources << scene.path(QStringLiteral("music/%1.mp3").arg(i, 4, 10, QLatin1Char('0')));
-        QVERIFY(WriteBytes(sources.last(), "a short file"));
+        QVERIFY(Copy(media.monoMp3, sources.last()));
     }
     scene.load(MatrixScene::ToFolder, out);
 
     // Each run converts the whole list again over the results of the one before. The
     // run removes the tools at its end, so the stand-ins go in before each.
     auto run = [&](const QStringList &list) {
-        if (!PlantStubTools(scene.temp))
+        if (!PlantStubTools(scene.temp, result))
             return QStringLiteral("stand-in tools not planted");
         scene.f.form->PushButton7_Click();
         scene.drop(list);
@@ -94,7 +99,7 @@ void ConversionSoakTest::longRunsLeaveNoMemoryBehind()
 
     QCOMPARE(scene.f.dialogs.errorTexts(), QStringList());
     QCOMPARE(EntriesOf(out).size(), items);
-    QCOMPARE(ReadBytes(out + "/0000.aac"), QByteArray("stub"));
+    QCOMPARE(ReadBytes(out + "/0000.aac"), ReadBytes(result));
     QCOMPARE(EntriesOf(scene.temp), QStringList{"audio.mp3"});
     qInfo("%d items a run; resident %lld kB, then %lld kB, then %lld kB; heap in use %lld, then %lld, then %lld bytes",
           items, before.residentKb, afterFirst.residentKb, afterSecond.residentKb, before.heapInUse,

@@ -1,6 +1,7 @@
 #include "matrix_support.h"
 
 #include "app/form1.h"
+#include "convert/conversion_script.h"
 
 #include <QDir>
 #include <QFile>
@@ -44,12 +45,13 @@ void OnEachItem(Form1 &form, int count, std::function<void(int index)> action)
     });
 }
 
-bool PlantStubTools(const QString &temp)
+bool PlantStubTools(const QString &temp, const QString &result)
 {
     // The script calls "./lame --decode in out" and "./aacenc in.wav".
     const QFile::Permissions owner = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    const QByteArray copy = "#!/bin/sh\ncp " + PosixShellQuoted(result).toUtf8() + " \"${1%.wav}.aac\"\n";
     return WriteBytes(temp + QStringLiteral("/lame"), "#!/bin/sh\nprintf RIFF > \"$3\"\n")
-        && WriteBytes(temp + QStringLiteral("/aacenc"), "#!/bin/sh\nprintf stub > \"${1%.wav}.aac\"\n")
+        && WriteBytes(temp + QStringLiteral("/aacenc"), copy)
         && QFile::setPermissions(temp + QStringLiteral("/lame"), owner)
         && QFile::setPermissions(temp + QStringLiteral("/aacenc"), owner);
 }
@@ -85,4 +87,12 @@ QByteArray Id3TagWithPicture(int pictureBytes)
     body.append(picture);
     QByteArray frame = QByteArray("APIC") + bigEndian(quint32(body.size()), false) + QByteArray(2, '\0') + body;
     return QByteArray("ID3\x03\x00\x00", 6) + bigEndian(quint32(frame.size()), true) + frame;
+}
+
+QList<FailedItem> FailedAs(const QStringList &sources, const QString &reason)
+{
+    QList<FailedItem> failed;
+    for (const QString &source : sources)
+        failed << FailedItem{source, reason};
+    return failed;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "convert/run_report.h"
 #include "support/media_helpers.h"
 
 #include <QByteArray>
@@ -45,12 +46,15 @@ void OnEachItem(Form1 &form, int count, std::function<void(int index)> action);
 /**
  * Puts stand-ins for the two tools into the TEMP folder, where the run uses them
  * instead of the embedded ones: the decoder writes a small WAV-named file and the
- * encoder a small result, both at once.
+ * encoder copies the given result, both at once.
  */
-bool PlantStubTools(const QString &temp);
+bool PlantStubTools(const QString &temp, const QString &result);
 
 /** The sample frames of the WAV file lame makes of an MP3 file; -1 when it makes none. */
 qint64 DecodedFrames(const QString &mp3, int channels);
 
 /** An ID3v2.3 tag holding one APIC (album art) frame of the given picture size. */
 QByteArray Id3TagWithPicture(int pictureBytes);
+
+/** The closing message's entries for sources that all failed for one reason. */
+QList<FailedItem> FailedAs(const QStringList &sources, const QString &reason);

@@ -15,6 +15,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -60,27 +62,35 @@ void PermissionMatrixTest::permissionsLoseNothing_data()
 {
     QTest::addColumn<QString>("change");
     QTest::addColumn<QList<int>>("failed"); // items reported as not converted
+    QTest::addColumn<QString>("reason");    // why
     QTest::addColumn<bool>("errorBox");     // the run reports an unexpected failure as well
 
-    QTest::newRow("source made unreadable after it was listed") << "source 2 unreadable" << QList<int>{2} << false;
-    QTest::newRow("read-only output folder") << "output folder read-only" << QList<int>{1, 2, 3} << false;
+    const QString denied = FailureReason::NotWritten(EACCES);
+    const QString notCleared = FailureReason::TempNotCleared;
+    QTest::newRow("source made unreadable after it was listed")
+        << "source 2 unreadable" << QList<int>{2} << QString(FailureReason::Unreadable) << false;
+    QTest::newRow("read-only output folder") << "output folder read-only" << QList<int>{1, 2, 3} << denied << false;
     QTest::newRow("read-only source folder, results beside the originals")
-        << "source folder read-only" << QList<int>{1, 2, 3} << false;
-    QTest::newRow("read-only destination file") << "destination 2 read-only" << QList<int>{2} << false;
-    QTest::newRow("TEMP folder not writable") << "TEMP read-only" << QList<int>{1, 2, 3} << true;
+        << "source folder read-only" << QList<int>{1, 2, 3} << denied << false;
+    QTest::newRow("read-only destination file")
+        << "destination 2 read-only" << QList<int>{2}
+        << FailureReason::NotWritten(QStringLiteral("the existing file is read-only")) << false;
+    QTest::newRow("TEMP folder not writable") << "TEMP read-only" << QList<int>{1, 2, 3} << QString() << true;
     // TEMP set to a folder shared with other users, such as /tmp, where they left the
     // run's own file names behind: none of it may pass for this item's result.
     QTest::newRow("another user's staged source in a shared TEMP")
-        << "foreign audio.mp3" << QList<int>{1, 2, 3} << false;
+        << "foreign audio.mp3" << QList<int>{1, 2, 3} << notCleared << false;
     QTest::newRow("another user's decoded WAV in a shared TEMP")
-        << "foreign audio.wav" << QList<int>{1, 2, 3} << false;
-    QTest::newRow("another user's result in a shared TEMP") << "foreign audio.aac" << QList<int>{1, 2, 3} << false;
+        << "foreign audio.wav" << QList<int>{1, 2, 3} << notCleared << false;
+    QTest::newRow("another user's result in a shared TEMP")
+        << "foreign audio.aac" << QList<int>{1, 2, 3} << notCleared << false;
 }
 
 void PermissionMatrixTest::permissionsLoseNothing()
 {
     QFETCH(QString, change);
     QFETCH(QList<int>, failed);
+    QFETCH(QString, reason);
     QFETCH(bool, errorBox);
     const bool foreign = change.startsWith("foreign");
     if (foreign && ::geteuid() != 0)
@@ -161,7 +171,7 @@ void PermissionMatrixTest::permissionsLoseNothing()
         QVERIFY2(messages.size() == 1 && messages[0].contains("3 of 3 files could not be converted"),
                  qPrintable(messages.join('|')));
     else
-        QCOMPARE(messages, QStringList{ConversionRun::ClosingMessage(3, failedSources)});
+        QCOMPARE(messages, QStringList{ClosingMessage(3, FailedAs(failedSources, reason))});
     QCOMPARE(!Texts(runs[0]["errors"]).isEmpty(), errorBox);
     QCOMPARE(runs[0]["converting"].toBool(), false);
     QCOMPARE(runs[0]["pointer"].toInt(), 0);

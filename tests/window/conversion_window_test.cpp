@@ -2,6 +2,7 @@
 // files made from synthesized tones. Every result is checked with ffprobe.
 #include "form_fixture.h"
 
+#include "convert/run_report.h"
 #include "filelist/file_list_model.h"
 #include "support/conversion_checks.h"
 #include "support/media_helpers.h"
@@ -204,7 +205,8 @@ void ConversionWindowTest::scriptThatEndsEarlyLeavesNoMarker()
     QCOMPARE(f.dialogs.errorTexts(), QStringList());
     QCOMPARE(f.dialogs.messageTexts().size(), 1);
     const QString done = f.dialogs.messageTexts()[0];
-    QVERIFY2(done.startsWith("Done.\r") && done.contains("2 of 2") && done.count(source) == 2, qPrintable(done));
+    QCOMPARE(done, ClosingMessage(2, {{source, FailureReason::ToolsFailed}, {source, FailureReason::ToolsFailed}}));
+    QVERIFY2(done.endsWith(source + ": the tools failed (listed 2 times)"), qPrintable(done));
     QCOMPARE(ReadBytes(f.root.path() + "/a.aac"), QByteArray("earlier result"));
     QCOMPARE(EntriesOf(temp), QStringList{"audio.mp3"});
     QVERIFY(!f.form->isConverting());
@@ -226,8 +228,8 @@ void ConversionWindowTest::scriptThatCannotStartFailsEveryItem()
     QVERIFY(f.dialogs.errorTexts().last().contains("PushButton2_Click"));
     QCOMPARE(f.dialogs.messageTexts().size(), 1);
     const QString done = f.dialogs.messageTexts()[0];
-    QVERIFY2(done.startsWith("Done.\r") && done.contains("3 of 3"), qPrintable(done));
-    QCOMPARE(done.count(source), 3); // every failed item is named by its path
+    const FailedItem notStaged{source, FailureReason::NotStaged};
+    QCOMPARE(done, ClosingMessage(3, {notStaged, notStaged, notStaged}));
     QCOMPARE(EntriesOf(f.root.path()).filter(".aac"), QStringList());
     QCOMPARE(f.form->mousePointer(), MousePointer::Default);
     QVERIFY(!f.form->isConverting());

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QString>
+
+/** What a walk over the frame headers of an ADTS (raw AAC) stream found. */
+struct AdtsScan
+{
+    int sampleRate = 0;
+    /** Samples per channel in the whole frames from the start up to the first broken one. */
+    qint64 samples = 0;
+};
+
+AdtsScan ScanAdts(QByteArrayView bytes);
+/** Scans a file; nothing found when it cannot be read. */
+AdtsScan ScanAdtsFile(const QString &path);

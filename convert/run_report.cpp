@@ -1,0 +1,42 @@
+#include "convert/run_report.h"
+
+#include <QHash>
+
+namespace {
+constexpr int MaxFailedNamesShown = 10;
+} // namespace
+
+QString FailureReason::NotWritten(const QString &why)
+{
+    return QStringLiteral("could not be written (%1)").arg(why);
+}
+
+QString FailureReason::NotWritten(int error)
+{
+    return NotWritten(qt_error_string(error));
+}
+
+QString ClosingMessage(int itemCount, const QList<FailedItem> &failed)
+{
+    QString text = QStringLiteral("Done.");
+    if (failed.isEmpty())
+        return text;
+
+    // A source listed more than once is named once, in the place of its first failure.
+    QList<FailedItem> distinct;
+    QHash<QString, int> timesListed;
+    for (const FailedItem &item : failed) {
+        if (timesListed[item.source]++ == 0)
+            distinct << item;
+    }
+
+    text += QStringLiteral("\r\r%1 of %2 files could not be converted:").arg(failed.size()).arg(itemCount);
+    for (qsizetype i = 0; i < distinct.size() && i < MaxFailedNamesShown; ++i) {
+        text += QLatin1Char('\r') + distinct[i].source + QStringLiteral(": ") + distinct[i].reason;
+        if (const int times = timesListed.value(distinct[i].source); times > 1)
+            text += QStringLiteral(" (listed %1 times)").arg(times);
+    }
+    if (distinct.size() > MaxFailedNamesShown)
+        text += QStringLiteral("\r... and %1 more").arg(distinct.size() - MaxFailedNamesShown);
+    return text;
+}

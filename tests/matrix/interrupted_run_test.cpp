@@ -107,6 +107,8 @@ void InterruptedRunTest::closingTheWindowEndsTheToolsAndLeavesNoPartialResult()
     QCOMPARE(EntriesOf(root + "/out"), QStringList{"1.aac"});
     QCOMPARE(ConversionProblem(root + "/out/1.aac", MatrixMedia::Stereo), QString());
     QCOMPARE(unchanged.changed(), QString());
+    // TEMP is cleaned as at the end of a run: the stand-in's own count and the staged copy stay.
+    QCOMPARE(EntriesOf(root + "/temp"), (QStringList{"audio.mp3", "calls"}));
 }
 
 void InterruptedRunTest::killedAnywhereLeavesOnlyCompleteResults()

@@ -170,9 +170,7 @@ void ConversionWindowTest::failedItemsAreNamedAndNeverCostAFile()
     const QStringList messages = f.dialogs.messageTexts();
     QCOMPARE(messages.size(), 1);
     const QString done = messages[0];
-    QVERIFY2(done.startsWith("Done.\r") && done.contains("2 of 4"), qPrintable(done));
-    QVERIFY2(done.contains(items[1]) && done.contains(items[3]), qPrintable(done));
-    QVERIFY2(!done.contains(items[0]) && !done.contains(items[2]), qPrintable(done));
+    QCOMPARE(done, ClosingMessage(4, {{items[1], FailureReason::NotMp3}, {items[3], FailureReason::WouldReplaceSource}}));
 
     QCOMPARE(ConversionProblem(folder + "/one.aac", Stereo), QString());
     QCOMPARE(ReadBytes(folder + "/notes.aac"), QByteArray("keep me"));

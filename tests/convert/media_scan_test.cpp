@@ -1,0 +1,123 @@
+// The frame-header scans that check a result against its source: MPEG audio sources
+// made by lame, ADTS results made by ffmpeg, and files that are neither.
+#include "convert/adts_scan.h"
+#include "convert/mpeg_audio_scan.h"
+#include "support/media_helpers.h"
+#include "test_files.h"
+
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+/** The samples per channel that ffmpeg decodes from a file; -1 when it cannot. */
+qint64 FfmpegDecodedSamples(const QString &path, int channels)
+{
+    QTemporaryDir scratch;
+    const QString raw = scratch.filePath(QStringLiteral("decoded.raw"));
+    const ProcessResult run =
+        RunProcess(QStringLiteral("ffmpeg"), {"-v", "error", "-i", path, "-f", "s16le", "-c:a", "pcm_s16le", raw});
+    if (!run.finished || run.exitCode != 0)
+        return -1;
+    return QFileInfo(raw).size() / (2 * channels);
+}
+
+struct SourceCase
+{
+    const char *name;
+    SineWav tone;
+    QStringList lameOptions;
+    QByteArray before; // bytes put before the audio
+};
+
+class MpegAudioScanTest : public ::testing::TestWithParam<SourceCase>
+{
+protected:
+    QTemporaryDir folder_;
+};
+
+TEST_P(MpegAudioScanTest, CountsWhatADecoderDelivers)
+{
+    const SourceCase &source = GetParam();
+    const QString wav = folder_.filePath(QStringLiteral("tone.wav"));
+    const QString encoded = folder_.filePath(QStringLiteral("encoded.mp3"));
+    const QString mp3 = folder_.filePath(QStringLiteral("tone.mp3"));
+    ASSERT_TRUE(WriteBytes(wav, SineWavBytes(source.tone)));
+    ASSERT_TRUE(EncodeMp3(wav, encoded, source.lameOptions));
+    ASSERT_TRUE(WriteBytes(mp3, source.before + ReadBytes(encoded)));
+
+    const MpegAudioScan scan = ScanMpegAudioFile(mp3);
+    ASSERT_TRUE(scan.isMpegAudio);
+    EXPECT_EQ(scan.sampleRate, source.tone.sampleRate);
+    // Exactly what ffmpeg decodes from the original, honouring a gapless header.
+    EXPECT_EQ(qint64(scan.samples), FfmpegDecodedSamples(encoded, source.tone.channels));
+}
+
+QByteArray Id3v2Tag(int bodySize)
+{
+    QByteArray tag("ID3\x03\x00\x00", 6);
+    for (int shift : {21, 14, 7, 0})
+        tag += char((bodySize >> shift) & 0x7F);
+    return tag + QByteArray(bodySize, '\x00');
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, MpegAudioScanTest,
+    ::testing::Values(SourceCase{"cbr_44k_stereo", {44100, 2, 3.0}, {}, {}},
+                      SourceCase{"vbr_48k_stereo", {48000, 2, 2.5}, {"-V", "4"}, {}},
+                      SourceCase{"mpeg2_22k_mono", {22050, 1, 2.0}, {}, {}},
+                      SourceCase{"mpeg25_8k_mono", {8000, 1, 1.5}, {"-b", "16"}, {}},
+                      SourceCase{"id3v2_tag_then_junk", {44100, 2, 1.0}, {}, Id3v2Tag(5000) + "junk\xff\xfb junk"}),
+    [](const ::testing::TestParamInfo<SourceCase> &info) { return std::string(info.param.name); });
+
+TEST(MpegAudioScan, FindsNoAudioInWhatIsNotMpeg)
+{
+    QByteArray random(64 * 1024, '\0');
+    quint32 state = 12345;
+    for (char &byte : random) {
+        state = state * 1664525u + 1013904223u;
+        byte = char(state >> 24);
+    }
+    const QByteArray wav = SineWavBytes({44100, 2, 0.5});
+    for (const QByteArray &bytes : {QByteArray(), QByteArray("just some text\n"), QByteArray(1 << 20, '\0'), random, wav})
+        EXPECT_FALSE(ScanMpegAudio(bytes).isMpegAudio) << bytes.left(16).toHex().constData();
+}
+
+TEST(MpegAudioScan, ARateChangeCountsByTimeAtTheFirstRate)
+{
+    QTemporaryDir folder;
+    QByteArray joined;
+    for (const SineWav &tone : {SineWav{44100, 2, 3.0}, SineWav{22050, 2, 4.0}}) {
+        const QString wav = folder.filePath(QStringLiteral("part.wav"));
+        const QString mp3 = folder.filePath(QStringLiteral("part.mp3"));
+        ASSERT_TRUE(WriteBytes(wav, SineWavBytes(tone)));
+        ASSERT_TRUE(EncodeMp3(wav, mp3));
+        joined += ReadBytes(mp3);
+    }
+    const MpegAudioScan scan = ScanMpegAudio(joined);
+    ASSERT_TRUE(scan.isMpegAudio);
+    EXPECT_EQ(scan.sampleRate, 44100);
+    // 7 seconds at 44.1 kHz, and the second part's delay, padding and header frame.
+    EXPECT_NEAR(scan.samples, 7.0 * 44100, 4 * 1152);
+}
+
+TEST(AdtsScan, CountsTheFramesOfAnEncodedStream)
+{
+    QTemporaryDir folder;
+    const QString wav = folder.filePath(QStringLiteral("tone.wav"));
+    const QString aac = folder.filePath(QStringLiteral("tone.aac"));
+    ASSERT_TRUE(WriteBytes(wav, SineWavBytes({22050, 1, 2.0})));
+    ASSERT_EQ(RunProcess(QStringLiteral("ffmpeg"), {"-v", "error", "-i", wav, "-c:a", "aac", aac}).exitCode, 0);
+
+    const AudioProbe probe = ProbeAudio(aac);
+    ASSERT_TRUE(probe.ok) << probe.error.toStdString();
+    const QByteArray bytes = ReadBytes(aac);
+    const AdtsScan scan = ScanAdts(bytes);
+    EXPECT_EQ(scan.sampleRate, 22050);
+    EXPECT_EQ(scan.samples, probe.packets * 1024);
+    // A stream cut inside a frame counts only its whole frames.
+    EXPECT_LT(ScanAdts(bytes.left(bytes.size() / 2)).samples, scan.samples / 2 + 1024);
+    EXPECT_EQ(ScanAdts("not audio").samples, 0);
+}
+} // namespace

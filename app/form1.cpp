@@ -4,6 +4,7 @@
 #include "back_colour.h"
 #include "application_title.h"
 #include "desktop_folder.h"
+#include "focus_ring_delegate.h"
 #include "base/dialogs.h"
 #include "base/error_trap.h"
 #include "folder_picker.h"
@@ -114,6 +115,7 @@ void Form1::createControls()
     ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ListView1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     ListView1->header()->setStretchLastSection(false);
+    ListView1->setItemDelegate(new FocusRingDelegate(ListView1));
     ListView1->setToolTip(QStringLiteral("Drag and drop files here. Double-click item to remove it. "
                                          "Move | line to right and out of window to reveal full names."));
 

@@ -21,7 +21,8 @@ QPushButton:pressed {
     padding-bottom: 0px;
 }
 QPushButton:focus {
-    border-color: #3d7bd5;
+    border: 2px solid #2f6fd0;
+    padding: 0px 7px;
 }
 QPushButton:disabled {
     color: #98a4b0;
@@ -45,6 +46,9 @@ QPushButton#PushButton2:hover {
     background-color: qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1, stop: 0 #659ce8, stop: 1 #3a74c6);
     border-color: #1f4f8f;
 }
+QPushButton#PushButton2:focus {
+    border: 2px solid #f3b23a;
+}
 QPushButton#PushButton2:pressed {
     background-color: qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1, stop: 0 #285a9e, stop: 1 #3a6fb8);
 }
@@ -56,6 +60,9 @@ QTreeView#ListView1 {
     border-radius: 4px;
     selection-color: #ffffff;
     selection-background-color: #3d7bd5;
+}
+QTreeView#ListView1:focus {
+    border: 2px solid #2f6fd0;
 }
 /* The header's empty part, right of the column, matches the column's bottom shade. */
 QTreeView#ListView1 QHeaderView {
@@ -119,7 +126,8 @@ QLineEdit#Text1 {
     selection-background-color: #3d7bd5;
 }
 QLineEdit#Text1:focus {
-    border-color: #3d7bd5;
+    border: 2px solid #2f6fd0;
+    padding: 0px 3px;
 }
 QLineEdit#Text1:disabled {
     color: #8a949e;

@@ -94,6 +94,8 @@ private Q_SLOTS:
     void samplesAreShortMp3Files();
     void window_data();
     void window();
+    void focusIsVisible_data();
+    void focusIsVisible();
 };
 
 void WindowScreenshotTest::initTestCase()
@@ -242,6 +244,77 @@ void WindowScreenshotTest::window()
     const auto *text = f.control<QWidget>("Text1");
     const QColor inside = picture.pixelColor(text->mapTo(&form, QPoint(text->width() - 6, text->height() / 2)));
     QVERIFY2(inside.lightness() >= 240, qPrintable(inside.name()));
+}
+
+void WindowScreenshotTest::focusIsVisible_data()
+{
+    window_data();
+}
+
+void WindowScreenshotTest::focusIsVisible()
+{
+    // Each control is captured with the keyboard focus elsewhere and on it, moved there
+    // with the Tab key; the control must look plainly different. The list's current item
+    // as well.
+    QFETCH(bool, withSkin);
+    FormFixture f;
+    QVERIFY(CopyApplicationFiles(f.appFolder(), withSkin));
+    f.store("Text1", QStringLiteral("/home/user/Music/"));
+    Form1 &form = f.load();
+    form.PushButton8_Click();
+    auto *list = f.control<QTreeView>("ListView1");
+    list->selectionModel()->setCurrentIndex(list->model()->index(1, 0), QItemSelectionModel::NoUpdate);
+    form.move(40, 40);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+
+    auto capture = [&](QWidget *focused) {
+        for (int presses = 0; presses < 30 && form.focusWidget() != focused; ++presses)
+            QTest::keyClick(form.focusWidget() ? form.focusWidget() : &form, Qt::Key_Tab);
+        // Tab reaches only the selected option of the two; the window still knows the
+        // focus is moved by keyboard.
+        focused->setFocus(Qt::TabFocusReason);
+        QTest::qWait(100);
+        return form.screen()->grabWindow(form.winId()).toImage();
+    };
+    // Pixels of a region that differ plainly between two captures: a shade that
+    // changes by a few levels does not count.
+    auto changedPixels = [](const QImage &a, const QImage &b, const QRect &region) {
+        constexpr int PlainDifference = 48;
+        int changed = 0;
+        for (int y = region.top(); y <= region.bottom(); ++y) {
+            for (int x = region.left(); x <= region.right(); ++x) {
+                const QColor p = a.pixelColor(x, y);
+                const QColor q = b.pixelColor(x, y);
+                changed += qMax(qAbs(p.red() - q.red()), qMax(qAbs(p.green() - q.green()), qAbs(p.blue() - q.blue())))
+                        >= PlainDifference;
+            }
+        }
+        return changed;
+    };
+    const char *controls[] = {"PushButton1", "PushButton3", "PushButton7", "PushButton8", "PushButton4",
+                              "PushButton2", "Option1",     "Option2",     "Text1",       "ListView1"};
+    for (const char *name : controls) {
+        auto *control = f.control<QWidget>(name);
+        auto *other = f.control<QWidget>(name == QLatin1String("PushButton1") ? "PushButton3" : "PushButton1");
+        const QImage away = capture(other);
+        const QImage on = capture(control);
+        QCOMPARE(form.focusWidget(), control);
+        const QRect region = QRect(control->mapTo(&form, QPoint(0, 0)), control->size()).adjusted(-2, -2, 2, 2);
+        const int changed = changedPixels(away, on, region);
+        qInfo("%s: %d pixels change with the focus", name, changed);
+        QVERIFY2(changed >= 40, qPrintable(QStringLiteral("%1: only %2 pixels show the focus").arg(name).arg(changed)));
+        if (control == list) {
+            QRect item = list->visualRect(list->currentIndex());
+            item.moveTopLeft(list->viewport()->mapTo(&form, item.topLeft()));
+            const int itemChanged = changedPixels(away, on, item);
+            QVERIFY2(itemChanged >= 40, qPrintable(QStringLiteral("the current item: only %1 pixels").arg(itemChanged)));
+            QVERIFY(on.save(QDir(PicturesFolder()).filePath(
+                QStringLiteral("focus-list-%1.png").arg(QTest::currentDataTag()))));
+        }
+    }
 }
 
 QTEST_MAIN(WindowScreenshotTest)

@@ -230,8 +230,16 @@ ConversionRun::ItemOutcome ConversionRun::convertItem(ErrorTrap &trap, const QSt
         MakeWritable(marker);
     });
 
+    const qint64 megabytes = QFileInfo(staged).size() >> 20;
+    const QDeadlineTimer limit(options_.timeLimitMilliseconds + megabytes * options_.timeLimitMillisecondsPerMb);
     qint32 exitCode = 0;
-    trap.run(164, [&] { exitCode = RunAndWait(command, 0, temp_); });
+    bool timedOut = false;
+    trap.run(164, [&] { exitCode = RunAndWait(command, 0, temp_, limit, &timedOut); });
+    if (timedOut) {
+        for (const QString &file : {marker, wav, result, staged})
+            RemoveFile(file);
+        return failure(FailureReason::TookTooLong);
+    }
     if (exitCode < 0) {
         trap.run([&] { throw AppError(exitCode - ErrorBase); });
         return {ItemOutcome::ScriptNotStarted, QLatin1String(FailureReason::ToolsNotStarted)};

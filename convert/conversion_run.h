@@ -47,6 +47,13 @@ public:
         int pauseMilliseconds = 3000;
         std::function<void(int milliseconds)> pause;
         PathStyle style = NativePathStyle;
+        /**
+         * How long the tools may take on one item: a base and a share per MB of the staged
+         * file, far beyond what a decoder needs (it runs at hundreds of times real time),
+         * and short of what one stuck on junk would take.
+         */
+        int timeLimitMilliseconds = 30000;
+        int timeLimitMillisecondsPerMb = 2000;
     };
 
     ConversionRun(ConversionView &view, Dialogs &dialogs, Options options);

@@ -110,6 +110,14 @@ void EndWaitedProcess()
 
 qint32 RunAndWait(const QString &command, int windowStyle, const QString &workingFolder)
 {
+    return RunAndWait(command, windowStyle, workingFolder, QDeadlineTimer(QDeadlineTimer::Forever), nullptr);
+}
+
+qint32 RunAndWait(const QString &command, int windowStyle, const QString &workingFolder,
+                  const QDeadlineTimer &deadline, bool *timedOut)
+{
+    if (timedOut)
+        *timedOut = false;
     if (windowStyle < HiddenWindow || windowStyle > LastWindowStyle)
         windowStyle = LastWindowStyle;
 
@@ -136,6 +144,11 @@ qint32 RunAndWait(const QString &command, int windowStyle, const QString &workin
         if (poll.ended) {
             g_waitedProcess = outer;
             return exitCode;
+        }
+        if (deadline.hasExpired() && !(timedOut && *timedOut)) {
+            EndProcessTree(start.process);
+            if (timedOut)
+                *timedOut = true;
         }
     }
 }

@@ -3,6 +3,7 @@
 #include "base/app_error.h"
 #include "platform/process.h"
 
+#include <QDeadlineTimer>
 #include <QString>
 #include <QtGlobal>
 
@@ -49,6 +50,12 @@ int GShell(const QString &file, int showCommand, const QString &parameters, cons
  * (0 when that sum leaves the 32-bit range) without waiting.
  */
 qint32 RunAndWait(const QString &command, int windowStyle, const QString &workingFolder);
+/**
+ * RunAndWait with a time limit: past the deadline the process is ended with everything
+ * it started, *timedOut is set, and the wait goes on until it has ended.
+ */
+qint32 RunAndWait(const QString &command, int windowStyle, const QString &workingFolder,
+                  const QDeadlineTimer &deadline, bool *timedOut);
 
 /** Ends the process that RunAndWait is waiting for, with everything it started; none: nothing. */
 void EndWaitedProcess();

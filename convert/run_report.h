@@ -19,6 +19,7 @@ inline constexpr char NotStaged[] = "could not be copied into the TEMP folder";
 inline constexpr char TempNotCleared[] = "the TEMP folder holds files that could not be removed";
 inline constexpr char ToolsNotStarted[] = "the tools could not be started";
 inline constexpr char ToolsFailed[] = "the tools failed";
+inline constexpr char TookTooLong[] = "took too long";
 inline constexpr char OnlyPart[] = "only part of the file could be converted";
 inline constexpr char SameResultName[] = "the same result name as an earlier item";
 inline constexpr char WouldReplaceSource[] = "its result would replace the file itself";

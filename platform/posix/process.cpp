@@ -288,6 +288,7 @@ ProcessPoll PollProcess(ProcessId process)
 
 void EndProcessTree(ProcessId process)
 {
+    // The tools keep nothing worth a graceful end, and a stuck one must not linger.
     if (process > 0)
-        ::kill(-static_cast<pid_t>(process), SIGTERM);
+        ::kill(-static_cast<pid_t>(process), SIGKILL);
 }

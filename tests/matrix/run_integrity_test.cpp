@@ -1,6 +1,7 @@
 // "Done." only when it is true: every item converted exactly once and whole, through the
 // real window and the real tools, while the user acts on the list during the run and
 // while the tools deliver less than the source holds.
+#include "driver_client.h"
 #include "matrix_scene.h"
 
 #include "filelist/file_list_model.h"
@@ -9,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
@@ -25,6 +27,7 @@ private Q_SLOTS:
     void initTestCase();
     void aSampleRateChangeIsNamedNotShortened();
     void aShortResultIsNeverDelivered();
+    void aStuckToolIsEndedAndNamed();
     void carryingTheFirstItemConvertsEachOnce();
     void addingDeletingAndClearingDuringARunChangeOnlyTheList();
     void aRelativeTempFolderWorks();
@@ -100,6 +103,35 @@ void RunIntegrityTest::aShortResultIsNeverDelivered()
     QCOMPARE(scene.f.dialogs.errorTexts(), QStringList());
     QCOMPARE(scene.lastMessage(), ClosingMessage(1, FailedAs({source}, FailureReason::OnlyPart)));
     QCOMPARE(ReadBytes(scene.path("music/a.aac")), QByteArray("earlier result"));
+    QCOMPARE(EntriesOf(scene.temp), QStringList{"audio.mp3"});
+}
+
+void RunIntegrityTest::aStuckToolIsEndedAndNamed()
+{
+    // A decoder that hangs on one file, as lame does on megabytes of junk after the audio.
+    MatrixScene scene;
+    scene.f.services.conversion.timeLimitMilliseconds = 1000;
+    scene.f.services.conversion.timeLimitMillisecondsPerMb = 0;
+    const QStringList sources = threeSources(scene, "music");
+    QVERIFY(!sources.isEmpty());
+    QVERIFY(WriteBytes(sources[1], ReadBytes(sources[1]) + QByteArray(4096, '\0')));
+    const QString lame = QStandardPaths::findExecutable("lame");
+    QVERIFY(!lame.isEmpty());
+    QVERIFY(WriteBytes(scene.temp + "/lame", "#!/bin/sh\n"
+                                             "if cmp -s \"$2\" '" + QFile::encodeName(sources[1]) + "'; then exec sleep 30; fi\n"
+                                             "exec '" + QFile::encodeName(lame) + "' \"$@\"\n"));
+    QVERIFY(QFile::setPermissions(scene.temp + "/lame", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+
+    scene.load(MatrixScene::BesideOriginal);
+    scene.drop(sources);
+    scene.start();
+
+    QCOMPARE(scene.f.dialogs.errorTexts(), QStringList());
+    QCOMPARE(scene.lastMessage(), ClosingMessage(3, FailedAs({sources[1]}, FailureReason::TookTooLong)));
+    QCOMPARE(ConversionProblem(scene.path("music/A.aac"), MatrixMedia::Stereo), QString());
+    QCOMPARE(ConversionProblem(scene.path("music/C.aac"), Third), QString());
+    QVERIFY(!QFile::exists(scene.path("music/B.aac")));
+    QCOMPARE(ProcessesWorkingIn(scene.temp), QList<int>());
     QCOMPARE(EntriesOf(scene.temp), QStringList{"audio.mp3"});
 }
 

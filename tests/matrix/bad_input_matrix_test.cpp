@@ -21,11 +21,26 @@ namespace {
 const QByteArray EarlierResult("earlier result");
 
 /** The kinds of bad source file the first table makes. */
-enum class BadSource { ZeroBytes, TruncatedInAFrame, Text, RandomBytes, AlbumArt, ZeroTail };
+enum class BadSource { ZeroBytes, TruncatedInAFrame, Text, RandomBytes, AlbumArt, ZeroTail, JunkFirst, Wav, Flac, Ogg };
 
-QByteArray BadSourceBytes(BadSource kind, const QByteArray &mp3)
+/** The stereo tone's WAV encoded by ffmpeg into another format; empty when it cannot. */
+QByteArray OtherFormat(const QString &mediaFolder, const QString &extension, const QStringList &codec)
+{
+    const QString file = mediaFolder + QStringLiteral("/other.") + extension;
+    const ProcessResult run = RunProcess(QStringLiteral("ffmpeg"), QStringList{"-v", "error", "-y", "-i",
+                                                                              mediaFolder + "/stereo.wav"}
+                                                                       + codec + QStringList{file});
+    return run.exitCode == 0 ? ReadBytes(file) : QByteArray();
+}
+
+QByteArray BadSourceBytes(BadSource kind, const QByteArray &mp3, const QString &mediaFolder)
 {
     switch (kind) {
+    // What a broken download or a careless tagger leaves before the first frame.
+    case BadSource::JunkFirst: return QByteArray("not audio yet\n").repeated(300) + mp3;
+    case BadSource::Wav: return ReadBytes(mediaFolder + QStringLiteral("/stereo.wav"));
+    case BadSource::Flac: return OtherFormat(mediaFolder, QStringLiteral("flac"), {"-c:a", "flac"});
+    case BadSource::Ogg: return OtherFormat(mediaFolder, QStringLiteral("ogg"), {"-c:a", "libvorbis"});
     case BadSource::ZeroBytes: return {};
     case BadSource::TruncatedInAFrame: return mp3.left(mp3.size() / 2 + 77);
     case BadSource::Text: return QByteArray("just some text, no sound\n").repeated(200);
@@ -89,6 +104,10 @@ void BadInputMatrixTest::badSourceLosesNothing_data()
     QTest::newRow("random bytes") << int(BadSource::RandomBytes) << notMp3;
     QTest::newRow("1 MB album art in the ID3 tag") << int(BadSource::AlbumArt) << QString();
     QTest::newRow("256 KB of zeros after the audio") << int(BadSource::ZeroTail) << QString();
+    QTest::newRow("text before the first frame") << int(BadSource::JunkFirst) << QString();
+    QTest::newRow("WAV named .mp3") << int(BadSource::Wav) << notMp3;
+    QTest::newRow("FLAC named .mp3") << int(BadSource::Flac) << notMp3;
+    QTest::newRow("Ogg Vorbis named .mp3") << int(BadSource::Ogg) << notMp3;
 }
 
 void BadInputMatrixTest::badSourceLosesNothing()
@@ -101,7 +120,9 @@ void BadInputMatrixTest::badSourceLosesNothing()
     const QString music = scene.path("music");
     const QString bad = music + "/bad.mp3";
     QVERIFY(Copy(media_.stereoMp3, music + "/first.mp3"));
-    QVERIFY(WriteBytes(bad, BadSourceBytes(BadSource(kind), ReadBytes(media_.stereoMp3))));
+    const QByteArray badBytes = BadSourceBytes(BadSource(kind), ReadBytes(media_.stereoMp3), mediaFolder_.path());
+    QVERIFY(kind == int(BadSource::ZeroBytes) || !badBytes.isEmpty());
+    QVERIFY(WriteBytes(bad, badBytes));
     QVERIFY(Copy(media_.monoMp3, music + "/last.mp3"));
     QVERIFY(WriteBytes(music + "/first.aac", EarlierResult));
     QVERIFY(WriteBytes(music + "/bad.aac", EarlierResult));

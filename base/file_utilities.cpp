@@ -101,3 +101,9 @@ void WriteBinaryFile(const QByteArray &bytes, const QString &path)
     if (const int error = WriteFileBytes(path, bytes))
         throw WriteError(error);
 }
+
+void WriteOwnFile(const QByteArray &bytes, const QString &path, unsigned permissions)
+{
+    if (const int error = ReplaceWithOwnFile(path, bytes, permissions))
+        throw WriteError(error);
+}

@@ -39,3 +39,8 @@ void CopyFileUnchecked(const QString &source, const QString &target);
 void WriteTextFile(const QString &text, const QString &path);
 /** Creates or truncates the file and writes the bytes unchanged; throws AppError. */
 void WriteBinaryFile(const QByteArray &bytes, const QString &path);
+/**
+ * Replaces whatever entry is at the path (a link itself, never its target) by a new
+ * file of the user's own with the bytes and exactly the permission bits; throws AppError.
+ */
+void WriteOwnFile(const QByteArray &bytes, const QString &path, unsigned permissions);

@@ -4,9 +4,12 @@
 #include "base/file_utilities.h"
 #include "base/path_utilities.h"
 #include "process_runner.h"
+#include "staged_file.h"
 #include "temp_folder.h"
+#include "temp_folder_lock.h"
 #include "tool_resources.h"
 #include "base/error_trap.h"
+#include "platform/file_lock.h"
 #include "platform/file_system.h"
 
 #include <QCoreApplication>
@@ -112,17 +115,36 @@ void ConversionRun::PushButton2_Click()
         return finish();
     }
     const PathStyle style = options_.style;
+    // The files in TEMP have fixed names: one run at a time may use the folder. A lock
+    // that cannot be made (no TEMP, or one the user may not write to) is reported, and
+    // the run goes on to meet the same failure at each of its steps in that folder.
+    ExclusiveFileLock lock;
+    trap.run([&] {
+        LockTempFolder(lock, TempFilePath(temp, QLatin1String(TempName::RunLock), style),
+                       [&] { view_.setProgressText(WaitingForTempFolderCaption()); }, PauseWithEvents);
+    });
     const QString lame = TempFilePath(temp, LameFileName(style), style);
     const QString aacenc = TempFilePath(temp, AacencFileName(style), style);
+    // Set when a tool or the script in TEMP may be someone else's: nothing is run then.
+    bool foreign = false;
+    auto staged = [&](StagedFile file) { foreign = foreign || file == StagedFile::Foreign; };
     QByteArray image;
     trap.run(110, [&] { image = LoadToolResource(ToolResource::Lame); });
-    trap.run(112, [&] { StageTool(image, lame); });
+    trap.run(112, [&] { staged(StageTool(image, lame)); });
     trap.run(114, [&] { image = LoadToolResource(ToolResource::Aacenc); });
-    trap.run(116, [&] { StageTool(image, aacenc); });
+    trap.run(116, [&] { staged(StageTool(image, aacenc)); });
     trap.run(118, [] { QCoreApplication::processEvents(); });
 
     const QString scriptPath = TempFilePath(temp, ScriptFileName(style), style);
-    trap.run(132, [&] { WriteTextFile(ConversionScriptText(temp, style), scriptPath); });
+    trap.run(132, [&] {
+        staged(StageFile(ConversionScriptText(temp, style).toLocal8Bit(), scriptPath, 0600, ExistingFile::AlwaysReplace));
+    });
+    if (foreign) {
+        trap.run(134, [&] { throw ForeignToolsError(temp); });
+        trap.run(194, [&] { view_.setBusy(false); });
+        trap.run(198, [&] { view_.setProgressText(QStringLiteral("Progress Bar")); });
+        return finish();
+    }
     const QString command = QLatin1Char('"') + scriptPath + QLatin1Char('"');
 
     QStringList failed;
@@ -152,6 +174,8 @@ void ConversionRun::PushButton2_Click()
     trap.run(188, [&] { RemoveFile(scriptPath); });
     trap.run(190, [&] { RemoveFile(lame); });
     trap.run(192, [&] { RemoveFile(aacenc); });
+    // Free before the closing message, which waits for the user.
+    trap.run([&] { lock.release(); });
     trap.run(194, [&] { view_.setBusy(false); });
     trap.run(196, [&] { view_.setProgress(0); });
     trap.run(198, [&] { view_.setProgressText(QStringLiteral("Progress Bar")); });

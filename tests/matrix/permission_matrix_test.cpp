@@ -21,14 +21,6 @@
 namespace {
 const QByteArray EarlierResult("earlier result");
 
-QStringList Texts(const QJsonValue &array)
-{
-    QStringList texts;
-    for (const QJsonValue &value : array.toArray())
-        texts << value.toString();
-    return texts;
-}
-
 bool SetMode(const QString &path, mode_t mode)
 {
     return ::chmod(QFile::encodeName(path).constData(), mode) == 0;
@@ -156,16 +148,16 @@ void PermissionMatrixTest::permissionsLoseNothing()
     for (int index : failed)
         failedSources << list[index - 1];
     // Without its script in TEMP the run cannot convert anything and counts the items.
-    const QStringList messages = Texts(runs[0]["messages"]);
+    const QStringList messages = JsonTexts(runs[0]["messages"]);
     if (errorBox)
         QVERIFY2(messages.size() == 1 && messages[0].contains("3 of 3 files could not be converted"),
                  qPrintable(messages.join('|')));
     else
         QCOMPARE(messages, QStringList{ConversionRun::ClosingMessage(3, failedSources)});
-    QCOMPARE(!Texts(runs[0]["errors"]).isEmpty(), errorBox);
+    QCOMPARE(!JsonTexts(runs[0]["errors"]).isEmpty(), errorBox);
     QCOMPARE(runs[0]["converting"].toBool(), false);
     QCOMPARE(runs[0]["pointer"].toInt(), 0);
-    QCOMPARE(Texts(runs[0]["list"]), list);
+    QCOMPARE(JsonTexts(runs[0]["list"]), list);
 
     QVERIFY(SetMode(list[1], 0644)); // readable again for the test when it is not root
     QCOMPARE(sources.changed(), QString());
@@ -180,8 +172,8 @@ void PermissionMatrixTest::permissionsLoseNothing()
     QCOMPARE(EntriesOf(results).filter(".aac").size(), 3);
     QCOMPARE(EntriesOf(results).size(), beside ? 6 : 3);
 
-    QCOMPARE(Texts(runs[1]["messages"]), QStringList{"Done."});
-    QCOMPARE(Texts(runs[1]["errors"]), QStringList());
+    QCOMPARE(JsonTexts(runs[1]["messages"]), QStringList{"Done."});
+    QCOMPARE(JsonTexts(runs[1]["errors"]), QStringList());
     QCOMPARE(ConversionProblem(root + "/later/later.aac", MatrixMedia::Mono), QString());
 }
 

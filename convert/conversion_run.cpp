@@ -136,9 +136,7 @@ void ConversionRun::PushButton2_Click()
     trap.run(118, [] { QCoreApplication::processEvents(); });
 
     const QString scriptPath = TempFilePath(temp, ScriptFileName(style), style);
-    trap.run(132, [&] {
-        staged(StageFile(ConversionScriptText(temp, style).toLocal8Bit(), scriptPath, 0600, ExistingFile::AlwaysReplace));
-    });
+    trap.run(132, [&] { staged(StageScript(ConversionScriptText(temp, style), scriptPath)); });
     if (foreign) {
         trap.run(134, [&] { throw ForeignToolsError(temp); });
         trap.run(194, [&] { view_.setBusy(false); });

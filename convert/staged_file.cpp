@@ -20,6 +20,11 @@ StagedFile StageFile(const QByteArray &bytes, const QString &path, unsigned perm
     return StagedFile::Ours;
 }
 
+StagedFile StageScript(const QString &text, const QString &path)
+{
+    return StageFile(text.toLocal8Bit(), path, 0600, ExistingFile::AlwaysReplace);
+}
+
 AppError ForeignToolsError(const QString &tempFolder)
 {
     return AppError(ErrorNumber::PermissionDenied,

@@ -24,5 +24,11 @@ enum class ExistingFile { KeepWhenTrusted, AlwaysReplace };
  */
 StagedFile StageFile(const QByteArray &bytes, const QString &path, unsigned permissions, ExistingFile existing);
 
+/**
+ * Makes the conversion script afresh at the path, whatever is there: the text in the
+ * system's 8-bit encoding, readable and writable by its owner alone (the shell reads it).
+ */
+StagedFile StageScript(const QString &text, const QString &path);
+
 /** The error box's report of tools in TEMP that are someone else's: the run converts nothing. */
 AppError ForeignToolsError(const QString &tempFolder);

@@ -19,9 +19,9 @@ public:
 
     /**
      * One try without blocking: opens the lock file (made when missing, never through
-     * a symbolic link) and locks it. 0 when this object now holds the lock (and held
-     * it already), EWOULDBLOCK while another holder has it, else the errno value of
-     * the failure (ELOOP for a link, EINVAL for an entry that is not a regular file).
+     * a symbolic link) and locks it. 0 when this object holds the lock (also when it
+     * held it already), EWOULDBLOCK while another holder has it, else the errno value
+     * of the failure (ELOOP for a link, EINVAL for an entry that is not a regular file).
      */
     int tryLock(const QString &path);
 

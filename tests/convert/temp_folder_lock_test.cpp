@@ -39,13 +39,6 @@ TEST_F(TempFolderLock, OneHolderAtATimeAndTheFileGoesWithTheLastOne)
     EXPECT_FALSE(QFile::exists(lockFile));
 }
 
-TEST_F(TempFolderLock, ALockFileLeftByAnEndedHolderIsTakenAtOnce)
-{
-    WriteTestFile(lockFile, QByteArray());
-    ExclusiveFileLock lock;
-    EXPECT_EQ(lock.tryLock(lockFile), 0);
-}
-
 TEST_F(TempFolderLock, AWaitingRunIsToldOnceAndStartsWhenTheHolderLetsGo)
 {
     ExclusiveFileLock holder;

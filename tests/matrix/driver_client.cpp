@@ -14,6 +14,7 @@
 
 #include <grp.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #ifndef CONVERSION_DRIVER_PATH
@@ -91,6 +92,11 @@ DriverOutput RunDriver(const QStringList &steps, DriverUser user, const QString 
         process.waitForFinished();
     }
     return ReadDriverOutput(process, finished);
+}
+
+bool SetMode(const QString &path, unsigned mode)
+{
+    return ::chmod(QFile::encodeName(path).constData(), static_cast<mode_t>(mode)) == 0;
 }
 
 unsigned UnprivilegedUserId()

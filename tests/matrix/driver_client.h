@@ -45,6 +45,9 @@ DriverOutput ReadDriverOutput(QProcess &process, bool finished);
  */
 bool GiveToUnprivileged(const QString &path);
 
+/** Sets the permission bits of a file or folder (octal, as chmod takes them); false when it cannot. */
+bool SetMode(const QString &path, unsigned mode);
+
 /** The user id that DriverUser::Unprivileged runs as. */
 unsigned UnprivilegedUserId();
 

@@ -25,7 +25,7 @@ public:
      */
     int tryLock(const QString &path);
 
-    bool held() const { return fd_ >= 0; }
+    bool held() const { return handle_ >= 0; }
 
     /**
      * Removes the lock file while still holding the lock, then lets the lock go. A
@@ -35,6 +35,6 @@ public:
     void release();
 
 private:
-    int fd_ = -1;
+    qintptr handle_ = -1; // the open lock file: a descriptor here
     QByteArray path_;
 };

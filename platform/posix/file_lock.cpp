@@ -56,15 +56,15 @@ int ExclusiveFileLock::tryLock(const QString &path)
             return error;
         }
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            const int error = errno;
+            const int lockError = errno;
             ::close(fd);
-            return error == EINTR ? EWOULDBLOCK : error;
+            return lockError == EINTR ? EWOULDBLOCK : lockError;
         }
         // The holder before us may have removed the file between our open and our
         // lock: then we hold a lock on a file nobody else can find. Try again.
         struct stat named;
         if (::lstat(native.constData(), &named) == 0 && SameFile(opened, named)) {
-            fd_ = fd;
+            handle_ = fd;
             path_ = native;
             return 0;
         }
@@ -76,9 +76,10 @@ void ExclusiveFileLock::release()
 {
     if (!held())
         return;
-    // Removed while still locked: nobody can take a lock on a name about to vanish.
+    // Removed while still locked: a waiter that gets the lock next finds the name gone
+    // (see tryLock) and makes a new file, so no two runs ever hold locks on one name.
     ::unlink(path_.constData());
-    ::close(fd_);
-    fd_ = -1;
+    ::close(static_cast<int>(handle_));
+    handle_ = -1;
     path_.clear();
 }

@@ -1,7 +1,6 @@
 #include "base/app_error.h"
 #include "convert/temp_folder_lock.h"
 #include "platform/file_lock.h"
-#include "test_files.h"
 
 #include <QFile>
 #include <QTemporaryDir>

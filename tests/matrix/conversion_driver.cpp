@@ -131,7 +131,8 @@ public:
     {
         const int shownBefore = static_cast<int>(f.dialogs.shown.size());
         // The run yields to the event loop while it waits: the timer sees each caption.
-        auto *bar = form().findChild<QProgressBar *>(QStringLiteral("ProgressBar1"));
+        form();
+        auto *bar = f.control<QProgressBar>("ProgressBar1");
         QStringList captions;
         QTimer watch;
         watch.setInterval(2);

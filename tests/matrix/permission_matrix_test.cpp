@@ -20,6 +20,12 @@
 
 namespace {
 const QByteArray EarlierResult("earlier result");
+
+/** Where a case makes its files: a folder under the scratch folder that the unprivileged user can reach. */
+QString ReachableTree(const QTemporaryDir &scratch)
+{
+    return scratch.isValid() && SetMode(scratch.path(), 0755) ? scratch.path() + "/tree" : QString();
+}
 } // namespace
 
 class PermissionMatrixTest : public QObject
@@ -76,9 +82,8 @@ void PermissionMatrixTest::permissionsLoseNothing()
         QSKIP("files of another user can only be made as root");
 
     QTemporaryDir scratch;
-    QVERIFY(scratch.isValid());
-    QVERIFY(SetMode(scratch.path(), 0755));
-    const QString root = scratch.path() + "/tree";
+    const QString root = ReachableTree(scratch);
+    QVERIFY(!root.isEmpty());
     const QString music = root + "/music";
     const QString out = root + "/out";
     const QString temp = root + "/temp";
@@ -212,9 +217,8 @@ void PermissionMatrixTest::plantedToolsAreNeverRun()
         QSKIP("files of another user can only be made as root");
 
     QTemporaryDir scratch;
-    QVERIFY(scratch.isValid());
-    QVERIFY(SetMode(scratch.path(), 0755));
-    const QString root = scratch.path() + "/tree";
+    const QString root = ReachableTree(scratch);
+    QVERIFY(!root.isEmpty());
     const QString source = root + "/music/one.mp3";
     const QString out = root + "/out";
     const QString marker = root + "/planted program ran";

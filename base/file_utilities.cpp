@@ -120,3 +120,9 @@ bool VisitFileBytes(const QString &path, const std::function<void(QByteArrayView
     visit(file.readAll());
     return true;
 }
+
+void WriteOwnFile(const QByteArray &bytes, const QString &path, unsigned permissions)
+{
+    if (const int error = ReplaceWithOwnFile(path, bytes, permissions))
+        throw WriteError(error);
+}

@@ -48,3 +48,9 @@ void WriteBinaryFile(const QByteArray &bytes, const QString &path);
  * read where the system allows; false, without a call, when the file cannot be opened.
  */
 bool VisitFileBytes(const QString &path, const std::function<void(QByteArrayView)> &visit);
+
+/**
+ * Replaces whatever entry is at the path (a link itself, never its target) by a new
+ * file of the user's own with the bytes and exactly the permission bits; throws AppError.
+ */
+void WriteOwnFile(const QByteArray &bytes, const QString &path, unsigned permissions);

@@ -7,9 +7,12 @@
 #include "mpeg_audio_scan.h"
 #include "process_runner.h"
 #include "run_report.h"
+#include "staged_file.h"
 #include "temp_folder.h"
+#include "temp_folder_lock.h"
 #include "tool_resources.h"
 #include "base/error_trap.h"
+#include "platform/file_lock.h"
 #include "platform/file_system.h"
 
 #include <QCoreApplication>
@@ -109,17 +112,35 @@ void ConversionRun::PushButton2_Click()
         return finish();
     }
     const PathStyle style = options_.style;
+    // The files in TEMP have fixed names: one run at a time may use the folder. A lock
+    // that cannot be made (no TEMP, or one the user may not write to) is reported, and
+    // the run goes on to meet the same failure at each of its steps in that folder.
+    trap.run([&] {
+        LockTempFolder(lock_, tempPath(QLatin1String(TempName::RunLock)),
+                       [&] { view_.setProgressText(WaitingForTempFolderCaption()); }, PauseWithEvents);
+    });
     const QString lame = tempPath(LameFileName(style));
     const QString aacenc = tempPath(AacencFileName(style));
+    // Set when a tool or the script in TEMP may be someone else's: nothing is run then.
+    bool foreign = false;
+    auto staged = [&](StagedFile file) { foreign = foreign || file == StagedFile::Foreign; };
     QByteArray image;
     trap.run(110, [&] { image = LoadToolResource(ToolResource::Lame); });
-    trap.run(112, [&] { StageTool(image, lame); });
+    trap.run(112, [&] { staged(StageTool(image, lame)); });
     trap.run(114, [&] { image = LoadToolResource(ToolResource::Aacenc); });
-    trap.run(116, [&] { StageTool(image, aacenc); });
+    trap.run(116, [&] { staged(StageTool(image, aacenc)); });
     trap.run(118, [] { QCoreApplication::processEvents(); });
 
     const QString scriptPath = tempPath(ScriptFileName(style));
-    trap.run(132, [&] { WriteTextFile(ConversionScriptText(temp_, style), scriptPath); });
+    trap.run(132, [&] { staged(StageScript(ConversionScriptText(temp_, style), scriptPath)); });
+    if (foreign) {
+        trap.run(134, [&] { throw ForeignToolsError(temp_); });
+        trap.run([&] { lock_.release(); });
+        temp_.clear();
+        trap.run(194, [&] { view_.setBusy(false); });
+        trap.run(198, [&] { view_.setProgressText(QStringLiteral("Progress Bar")); });
+        return finish();
+    }
     const QString command = QLatin1Char('"') + scriptPath + QLatin1Char('"');
 
     // The run converts the list as it stands now: items carried, added or removed
@@ -151,6 +172,8 @@ void ConversionRun::PushButton2_Click()
     trap.run(188, [&] { RemoveFile(scriptPath); });
     trap.run(190, [&] { RemoveFile(lame); });
     trap.run(192, [&] { RemoveFile(aacenc); });
+    // Free before the closing message, which waits for the user.
+    trap.run([&] { lock_.release(); });
     temp_.clear();
     trap.run(194, [&] { view_.setBusy(false); });
     trap.run(196, [&] { view_.setProgress(0); });
@@ -175,6 +198,7 @@ void ConversionRun::abandon()
                                 QString::fromLatin1(TempName::AudioAac), ScriptFileName(style), LameFileName(style),
                                 AacencFileName(style)})
         DeleteFileEntry(tempPath(name));
+    lock_.release();
 }
 
 ConversionRun::ItemOutcome ConversionRun::convertItem(ErrorTrap &trap, const QString &command, int index, int count,

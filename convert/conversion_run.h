@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/file_lock.h"
 #include "platform/file_system.h"
 #include "platform/path_style.h"
 
@@ -97,6 +98,8 @@ private:
     bool IsConverting = false;
     /** The TEMP folder of the run in progress, made absolute when it began. */
     QString temp_;
+    /** Held on the TEMP folder for the length of a run. */
+    ExclusiveFileLock lock_;
     /** The results of the run in progress, by the identity of the file written. */
     std::map<EntryIdentity, Delivered> delivered_;
 };

@@ -10,6 +10,7 @@ inline constexpr char AudioMp3[] = "audio.mp3"; ///< the staged source
 inline constexpr char AudioNfo[] = "audio.nfo"; ///< the completion marker, removed by the script
 inline constexpr char AudioWav[] = "audio.wav"; ///< the decoded audio
 inline constexpr char AudioAac[] = "audio.aac"; ///< the encoder's result
+inline constexpr char RunLock[] = "tallowmere.lock"; ///< locked by the run using the folder, removed after it
 } // namespace TempName
 
 /** "mp32acc.bat" in Windows style, "mp32acc.sh" in POSIX style. */

@@ -2,7 +2,6 @@
 
 #include "base/app_error.h"
 #include "convert/conversion_script.h"
-#include "base/file_utilities.h"
 
 #include <QFile>
 
@@ -18,17 +17,16 @@ QByteArray LoadToolResource(int id)
     return resource.readAll();
 }
 
-void StageTool(const QByteArray &image, const QString &path)
+StagedFile StageTool(const QByteArray &image, const QString &path)
 {
-    if (PathExists(path))
-        return;
-    WriteBinaryFile(image, path);
-    if (!QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
-        throw AppError(ErrorNumber::PermissionDenied);
+    return StageFile(image, path, 0700, ExistingFile::KeepWhenTrusted);
 }
 
-void StageTools(const QString &tempFolder, PathStyle style)
+StagedFile StageTools(const QString &tempFolder, PathStyle style)
 {
-    StageTool(LoadToolResource(ToolResource::Lame), TempFilePath(tempFolder, LameFileName(style), style));
-    StageTool(LoadToolResource(ToolResource::Aacenc), TempFilePath(tempFolder, AacencFileName(style), style));
+    const StagedFile lame =
+        StageTool(LoadToolResource(ToolResource::Lame), TempFilePath(tempFolder, LameFileName(style), style));
+    const StagedFile aacenc =
+        StageTool(LoadToolResource(ToolResource::Aacenc), TempFilePath(tempFolder, AacencFileName(style), style));
+    return lame == StagedFile::Ours && aacenc == StagedFile::Ours ? StagedFile::Ours : StagedFile::Foreign;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "convert/staged_file.h"
 #include "platform/path_style.h"
 
 #include <QByteArray>
@@ -15,10 +16,12 @@ inline constexpr int Aacenc = 102; ///< the AAC encoder
 QByteArray LoadToolResource(int id);
 
 /**
- * Puts a tool program at path unless something of that name is there already: the
- * image is written byte for byte and made executable for its owner alone (0700).
+ * Puts a tool program at path. A tool already there is used as it is when it passes
+ * the trust rule (IsTrustedToRun); anything else there is replaced. The image is
+ * written byte for byte and made executable for its owner alone (0700). Foreign when
+ * an untrusted entry could not be replaced; AppError when no tool can be written.
  */
-void StageTool(const QByteArray &image, const QString &path);
+StagedFile StageTool(const QByteArray &image, const QString &path);
 
-/** Stages both tools into the TEMP folder under the style's file names, decoder first. */
-void StageTools(const QString &tempFolder, PathStyle style = NativePathStyle);
+/** Stages both tools into the TEMP folder under the style's file names, decoder first; Foreign when either is. */
+StagedFile StageTools(const QString &tempFolder, PathStyle style = NativePathStyle);

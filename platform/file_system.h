@@ -93,3 +93,16 @@ int CopyFileReplacing(const QString &source, const QString &target);
 
 /** Creates or truncates the file and writes the bytes. */
 int WriteFileBytes(const QString &path, QByteArrayView bytes);
+
+/** True when anything is at the path, a symbolic link itself included (not followed). */
+bool EntryExists(const QString &path);
+
+/**
+ * Puts a new file of the user's own at the path: the entry there (a link itself, never
+ * its target) is removed first, then the file is made exclusively, so no link or file
+ * planted at the name is followed or written through. The file gets the bytes and
+ * exactly the permission bits given. The errno value of the step that failed: EPERM
+ * or EACCES when the entry there is someone else's and cannot be removed, EEXIST when
+ * one was put there again in between.
+ */
+int ReplaceWithOwnFile(const QString &path, QByteArrayView bytes, unsigned permissions);

@@ -378,3 +378,29 @@ int WriteFileBytes(const QString &path, QByteArrayView bytes)
     const int closeError = file.close();
     return error ? error : closeError;
 }
+
+bool EntryExists(const QString &path)
+{
+    struct stat entry;
+    return ::lstat(QFile::encodeName(path).constData(), &entry) == 0;
+}
+
+int ReplaceWithOwnFile(const QString &path, QByteArrayView bytes, unsigned permissions)
+{
+    const QByteArray native = QFile::encodeName(path);
+    if (::unlink(native.constData()) != 0 && errno != ENOENT)
+        return errno;
+    UniqueFd file(::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600));
+    if (file.get() < 0)
+        return errno;
+    int error = WriteAll(file.get(), bytes.data(), bytes.size());
+    // Exactly these bits, whatever the umask left of them.
+    if (!error && ::fchmod(file.get(), static_cast<mode_t>(permissions)) != 0)
+        error = errno;
+    const int closeError = file.close();
+    if (!error)
+        error = closeError;
+    if (error)
+        ::unlink(native.constData());
+    return error;
+}

@@ -2,13 +2,16 @@
 // test can run it as another user, close its window in the middle of a run, or kill it.
 //
 //   temp DIR          set TEMP (read by the run at each use)
+//   pause MS          the run's pause before each item (0 unless given; before the first drop)
+//   wait-for PATH     keep the window working until PATH exists
 //   to DIR | beside   choose the save option (and the output folder)
 //   drop PATH         drop one path onto the file list
 //   clear             click "Clear List"
 //   chmod MODE PATH   change a file's permission bits (octal), as this user
 //   close-during N    close the window while the script of item N of the next run is
 //                     busy (the decoded WAV file is in TEMP), as the user would
-//   start             click "Start Converting"; print what the run showed, one JSON line
+//   start             click "Start Converting"; print what the run showed, one JSON line,
+//                     with every caption the progress bar showed during the run
 //
 // Closing the window ends the process the way the program does: the running script and
 // its tools are ended and the process exits at once, after printing {"closed":true}.
@@ -24,6 +27,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -109,10 +113,36 @@ public:
         });
     }
 
+    void setPause(int milliseconds)
+    {
+        if (f.form)
+            Usage(QStringLiteral("pause must come before the window is loaded"));
+        f.services.conversion.pauseMilliseconds = milliseconds;
+    }
+
+    void waitFor(const QString &path)
+    {
+        form();
+        while (!QFile::exists(path))
+            QTest::qWait(5);
+    }
+
     void start()
     {
         const int shownBefore = static_cast<int>(f.dialogs.shown.size());
+        // The run yields to the event loop while it waits: the timer sees each caption.
+        form();
+        auto *bar = f.control<QProgressBar>("ProgressBar1");
+        QStringList captions;
+        QTimer watch;
+        watch.setInterval(2);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (captions.isEmpty() || captions.last() != bar->format())
+                captions << bar->format();
+        });
+        watch.start();
         QTest::mouseClick(f.control<QPushButton>("PushButton2"), Qt::LeftButton);
+        watch.stop();
         QJsonArray messages;
         QJsonArray errors;
         for (qsizetype i = shownBefore; i < f.dialogs.shown.size(); ++i) {
@@ -126,7 +156,8 @@ public:
                    {"errors", errors},
                    {"converting", form().isConverting()},
                    {"pointer", form().mousePointer()},
-                   {"list", QJsonArray::fromStringList(form().fileList().texts())}});
+                   {"list", QJsonArray::fromStringList(form().fileList().texts())},
+                   {"captions", QJsonArray::fromStringList(captions)}});
     }
 
     FormFixture f;
@@ -147,6 +178,10 @@ int main(int argc, char **argv)
         const QString step = steps.takeFirst();
         if (step == QLatin1String("temp")) {
             qputenv("TEMP", QFile::encodeName(next(step)));
+        } else if (step == QLatin1String("pause")) {
+            driver.setPause(next(step).toInt());
+        } else if (step == QLatin1String("wait-for")) {
+            driver.waitFor(next(step));
         } else if (step == QLatin1String("to")) {
             driver.saveTo(next(step));
         } else if (step == QLatin1String("beside")) {

@@ -1,5 +1,6 @@
 #include "driver_client.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -7,9 +8,13 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QThread>
+
+#include <csignal>
 
 #include <grp.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #ifndef CONVERSION_DRIVER_PATH
@@ -89,6 +94,19 @@ DriverOutput RunDriver(const QStringList &steps, DriverUser user, const QString 
     return ReadDriverOutput(process, finished);
 }
 
+bool SetMode(const QString &path, unsigned mode)
+{
+    return ::chmod(QFile::encodeName(path).constData(), static_cast<mode_t>(mode)) == 0;
+}
+
+unsigned UnprivilegedUserId()
+{
+    if (!IsRoot())
+        return ::getuid();
+    const passwd *user = ::getpwnam("nobody");
+    return user ? user->pw_uid : 0;
+}
+
 bool GiveToUnprivileged(const QString &path)
 {
     if (!IsRoot())
@@ -120,4 +138,29 @@ QList<int> ProcessesWorkingIn(const QString &folder)
             found << pid;
     }
     return found;
+}
+
+bool NoProcessLeftIn(const QString &folder, int milliseconds)
+{
+    const QDeadlineTimer deadline(milliseconds);
+    while (!ProcessesWorkingIn(folder).isEmpty()) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(20);
+    }
+    return true;
+}
+
+void EndProcessesIn(const QString &folder)
+{
+    for (int pid : ProcessesWorkingIn(folder))
+        ::kill(pid, SIGKILL);
+}
+
+QStringList JsonTexts(const QJsonValue &array)
+{
+    QStringList texts;
+    for (const QJsonValue &value : array.toArray())
+        texts << value.toString();
+    return texts;
 }

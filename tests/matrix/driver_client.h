@@ -45,5 +45,20 @@ DriverOutput ReadDriverOutput(QProcess &process, bool finished);
  */
 bool GiveToUnprivileged(const QString &path);
 
+/** Sets the permission bits of a file or folder (octal, as chmod takes them); false when it cannot. */
+bool SetMode(const QString &path, unsigned mode);
+
+/** The user id that DriverUser::Unprivileged runs as. */
+unsigned UnprivilegedUserId();
+
 /** The ids of the running processes whose working folder is the given folder. */
 QList<int> ProcessesWorkingIn(const QString &folder);
+
+/** Waits until no process works in the folder any more; false when one still does. */
+bool NoProcessLeftIn(const QString &folder, int milliseconds);
+
+/** Ends what a failed check left running in the folder, so it does not outlive the test. */
+void EndProcessesIn(const QString &folder);
+
+/** The texts of a JSON array that the driver printed. */
+QStringList JsonTexts(const QJsonValue &array);

@@ -7,7 +7,6 @@
 
 #include "support/conversion_checks.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -16,29 +15,6 @@
 #include <QTest>
 #include <QScopeGuard>
 #include <QThread>
-
-#include <csignal>
-
-namespace {
-/** Waits until no process works in the folder any more; false when one still does. */
-bool NoProcessLeftIn(const QString &folder, int milliseconds)
-{
-    const QDeadlineTimer deadline(milliseconds);
-    while (!ProcessesWorkingIn(folder).isEmpty()) {
-        if (deadline.hasExpired())
-            return false;
-        QThread::msleep(20);
-    }
-    return true;
-}
-
-/** Ends what a failed check left running in the folder, so it does not outlive the test. */
-void EndProcessesIn(const QString &folder)
-{
-    for (int pid : ProcessesWorkingIn(folder))
-        ::kill(pid, SIGKILL);
-}
-} // namespace
 
 class InterruptedRunTest : public QObject
 {

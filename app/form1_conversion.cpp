@@ -10,7 +10,7 @@
 
 void Form1::PushButton2_Click()
 {
-    conversionRun_.PushButton2_Click();
+    conversionRun_.start(procedureText("PushButton2_Click"));
 }
 
 int Form1::itemCount() const

@@ -11,6 +11,7 @@
 #include "filelist/file_list_model.h"
 #include "filelist/sample_files.h"
 
+#include <QDir>
 #include <QDropEvent>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -264,7 +265,13 @@ void Form1::PushButton8_Click()
 {
     ErrorTrap trap(dialogs_, procedureText("PushButton8_Click"));
     trap.run(100, [&] {
-        SampleFiles(services_.applicationFolder, settings_)
-            .LoadSampleFiles(*fileList_, dialogs_, applicationTitle_, services_.openFolder);
+        SampleFiles samples(services_.applicationFolder, settings_);
+        samples.LoadSampleFiles(*fileList_);
+        const bool open = dialogs_.question(
+            QStringLiteral("Would you like this software to open the folder where these sample files are stored "
+                           "(so that you can view them before working with them)?"),
+            applicationTitle_);
+        if (open)
+            services_.openFolder(samples.folder() + QDir::separator());
     });
 }

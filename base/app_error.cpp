@@ -1,6 +1,7 @@
 #include "app_error.h"
 
-#include <cerrno>
+#include "platform/system_error.h"
+
 #include <new>
 
 AppError::AppError(int number, QString description, QString source)
@@ -13,32 +14,19 @@ AppError::AppError(int number, QString description, QString source)
 
 AppError AppError::fromErrno(int errnoValue)
 {
-    switch (errnoValue) {
-    case ENOENT:
-        return AppError(ErrorNumber::FileNotFound);
-    case ENOTDIR:
-        return AppError(ErrorNumber::PathNotFound);
-    case EACCES:
-    case EPERM:
-        return AppError(ErrorNumber::PermissionDenied);
-    case EEXIST:
-        return AppError(ErrorNumber::FileAlreadyExists);
-    case ENOSPC:
-    case EDQUOT:
-        return AppError(ErrorNumber::DiskFull);
-    case EMFILE:
-    case ENFILE:
-        return AppError(ErrorNumber::TooManyFiles);
-    case EIO:
-        return AppError(ErrorNumber::DeviceIoError);
-    case ENOMEM:
-        return AppError(ErrorNumber::OutOfMemory);
-    case ENAMETOOLONG:
-    case EINVAL:
-        return AppError(ErrorNumber::BadFileName);
-    default:
-        return AppError(ErrorNumber::PathFileAccessError);
+    switch (ClassifySystemError(errnoValue)) {
+    case SystemError::NotFound: return AppError(ErrorNumber::FileNotFound);
+    case SystemError::NotAFolder: return AppError(ErrorNumber::PathNotFound);
+    case SystemError::AccessDenied: return AppError(ErrorNumber::PermissionDenied);
+    case SystemError::AlreadyExists: return AppError(ErrorNumber::FileAlreadyExists);
+    case SystemError::NoSpace: return AppError(ErrorNumber::DiskFull);
+    case SystemError::TooManyOpenFiles: return AppError(ErrorNumber::TooManyFiles);
+    case SystemError::DeviceError: return AppError(ErrorNumber::DeviceIoError);
+    case SystemError::OutOfMemory: return AppError(ErrorNumber::OutOfMemory);
+    case SystemError::BadName: return AppError(ErrorNumber::BadFileName);
+    case SystemError::Other: break;
     }
+    return AppError(ErrorNumber::PathFileAccessError);
 }
 
 QString RuntimeErrorText(int number)

@@ -78,9 +78,9 @@ QString ConversionRun::Destination(const QString &source, bool saveToFolder, boo
 }
 
 
-void ConversionRun::PushButton2_Click()
+void ConversionRun::start(const QString &procedureText)
 {
-    ErrorTrap trap(dialogs_, FormProcedureText(QStringLiteral("PushButton2_Click")));
+    ErrorTrap trap(dialogs_, procedureText);
     if (trap.test(100, [&] { return IsConverting; }))
         return;
     trap.run(102, [&] { IsConverting = true; });

@@ -59,8 +59,11 @@ public:
 
     ConversionRun(ConversionView &view, Dialogs &dialogs, Options options);
 
-    /** The "Start Converting" button. Does nothing while a run is in progress. */
-    void PushButton2_Click();
+    /**
+     * Runs the conversion of the list; does nothing while a run is in progress. The
+     * error box names a failing step with the procedure text given and the step's line.
+     */
+    void start(const QString &procedureText);
     bool isConverting() const { return IsConverting; }
 
     /**

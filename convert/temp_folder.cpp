@@ -1,14 +1,9 @@
 #include "convert/temp_folder.h"
 
 #include "base/app_error.h"
+#include "platform/private_folder.h"
 
 #include <QDir>
-#include <QFile>
-
-#include <cerrno>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 AppError NotPrivate(const QString &folder, const char *reason)
@@ -19,25 +14,17 @@ AppError NotPrivate(const QString &folder, const char *reason)
 
 QString PrivateTempFolder()
 {
-    const QString folder =
-        QDir(QDir::tempPath()).filePath(QStringLiteral("tallowmere-%1").arg(static_cast<qulonglong>(::getuid())));
-    const QByteArray name = QFile::encodeName(folder);
-    if (::mkdir(name.constData(), S_IRWXU) == 0)
-        ::chmod(name.constData(), S_IRWXU); // whatever the umask left of it
-    else if (errno != EEXIST)
-        throw AppError::fromErrno(errno);
-
-    struct stat entry {};
-    if (::lstat(name.constData(), &entry) != 0)
-        throw AppError::fromErrno(errno);
-    if (S_ISLNK(entry.st_mode))
-        throw NotPrivate(folder, "it is a symbolic link");
-    if (!S_ISDIR(entry.st_mode))
-        throw NotPrivate(folder, "it is not a folder");
-    if (entry.st_uid != ::getuid())
-        throw NotPrivate(folder, "it belongs to another user");
-    if (entry.st_mode & (S_IRWXG | S_IRWXO))
-        throw NotPrivate(folder, "other users have access to it");
+    const QString folder = QDir(QDir::tempPath()).filePath(QStringLiteral("tallowmere-") + CurrentUserNumber());
+    PrivateFolderProblem problem = PrivateFolderProblem::None;
+    if (const int error = EnsurePrivateFolder(folder, problem))
+        throw AppError::fromErrno(error);
+    switch (problem) {
+    case PrivateFolderProblem::None: return folder;
+    case PrivateFolderProblem::IsLink: throw NotPrivate(folder, "it is a symbolic link");
+    case PrivateFolderProblem::NotFolder: throw NotPrivate(folder, "it is not a folder");
+    case PrivateFolderProblem::OtherOwner: throw NotPrivate(folder, "it belongs to another user");
+    case PrivateFolderProblem::OpenToOthers: throw NotPrivate(folder, "other users have access to it");
+    }
     return folder;
 }
 } // namespace

@@ -3,7 +3,6 @@
 #include "file_list_model.h"
 #include "folder_enumeration.h"
 #include "scramble.h"
-#include "base/dialogs.h"
 #include "base/settings.h"
 #include "base/file_utilities.h"
 #include "platform/path_style.h"
@@ -34,20 +33,13 @@ void SampleFiles::RecordSampleList()
                     ScrambleText(paths.join(PathDelimiter), QString::fromLatin1(Key)));
 }
 
-void SampleFiles::LoadSampleFiles(FileListModel &list, Dialogs &dialogs, const QString &caption,
-                                  const std::function<void(const QString &)> &openFolder)
+void SampleFiles::LoadSampleFiles(FileListModel &list)
 {
     const QString plain = UnscrambleText(settings_.read(Setting::Snapshot), QString::fromLatin1(Key));
-    if (!plain.isEmpty()) {
-        for (const QString &path : plain.split(PathDelimiter)) {
-            if (PathExists(path) && !ListContains(list, path))
-                list.append(path);
-        }
+    if (plain.isEmpty())
+        return;
+    for (const QString &path : plain.split(PathDelimiter)) {
+        if (PathExists(path) && !ListContains(list, path))
+            list.append(path);
     }
-    const bool open = dialogs.question(
-        QStringLiteral("Would you like this software to open the folder where these sample files are stored "
-                       "(so that you can view them before working with them)?"),
-        caption);
-    if (open)
-        openFolder(folder() + Separator);
 }

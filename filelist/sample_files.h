@@ -2,10 +2,7 @@
 
 #include <QString>
 
-#include <functional>
-
 class AppSettings;
-class Dialogs;
 class FileListModel;
 
 /**
@@ -23,12 +20,8 @@ public:
     QString folder() const;
     /** Records the paths of the files now in the sample folder, overwriting Snapshot. */
     void RecordSampleList();
-    /**
-     * Adds the recorded samples to the list, then asks whether to open the sample
-     * folder and opens it with `openFolder` on Yes.
-     */
-    void LoadSampleFiles(FileListModel &list, Dialogs &dialogs, const QString &caption,
-                         const std::function<void(const QString &)> &openFolder);
+    /** Adds the recorded samples that still exist and are not listed yet. */
+    void LoadSampleFiles(FileListModel &list);
 
 private:
     QString applicationFolder_;

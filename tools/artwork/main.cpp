@@ -1,8 +1,9 @@
 // Draws the files the application looks for beside its executable and the
 // application icon:
-//   tallowmere_artwork <application folder> <icon folder>
+//   tallowmere_artwork <application folder> <icon folder> <icon size>...
 // writes HAND-M.CUR and drag.ico into the application folder, and
 // tallowmere-<size>.png for each icon size plus icon.png (the largest) into the icon folder.
+// The build gives the sizes, from the one list that also installs the icons.
 #include "application_icon.h"
 #include "carried_item.h"
 #include "hand_cursor.h"
@@ -11,14 +12,13 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QList>
 #include <QString>
 
+#include <algorithm>
 #include <cstdio>
-#include <iterator>
 
 namespace {
-constexpr int IconSizes[] = {48, 64, 128, 256};
-
 bool WriteBytes(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
@@ -41,10 +41,14 @@ bool WritePng(const QImage &image, const QString &path)
 
 int main(int argc, char *argv[])
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: tallowmere_artwork <application folder> <icon folder>\n");
+    QList<int> iconSizes;
+    for (int i = 3; i < argc; ++i)
+        iconSizes << QString::fromLocal8Bit(argv[i]).toInt();
+    if (argc < 4 || iconSizes.contains(0)) {
+        std::fprintf(stderr, "usage: tallowmere_artwork <application folder> <icon folder> <icon size>...\n");
         return 2;
     }
+    std::sort(iconSizes.begin(), iconSizes.end());
     const QDir applicationFolder(QString::fromLocal8Bit(argv[1]));
     const QDir iconFolder(QString::fromLocal8Bit(argv[2]));
     if (!QDir().mkpath(applicationFolder.path()) || !QDir().mkpath(iconFolder.path())) {
@@ -57,10 +61,10 @@ int main(int argc, char *argv[])
     written = WriteBytes(applicationFolder.filePath(QStringLiteral("drag.ico")),
                          IconFileBytes(DrawCarriedItem(), IconFileKind::Icon))
         && written;
-    for (const int size : IconSizes) {
+    for (const int size : std::as_const(iconSizes)) {
         const QImage icon = DrawApplicationIcon(size);
         written = WritePng(icon, iconFolder.filePath(QStringLiteral("tallowmere-%1.png").arg(size))) && written;
-        if (size == IconSizes[std::size(IconSizes) - 1])
+        if (size == iconSizes.last())
             written = WritePng(icon, iconFolder.filePath(QStringLiteral("icon.png"))) && written;
     }
     return written ? 0 : 1;

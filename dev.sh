@@ -17,7 +17,7 @@ packages=(
   libgtest-dev libgmock-dev
   lame ffmpeg libavcodec-dev libavformat-dev libswresample-dev libavutil-dev
   fonts-liberation xdg-utils xvfb xauth x11-utils
-  help2man dpkg-dev lintian appstream desktop-file-utils
+  help2man dpkg-dev lintian appstream desktop-file-utils bash-completion
 )
 # The fuzz targets need clang's libFuzzer; llvm-symbolizer names the lines in sanitizer reports.
 fuzz_packages=(clang libclang-rt-14-dev llvm)

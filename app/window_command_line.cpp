@@ -34,7 +34,7 @@ WindowCommandLine ParseWindowCommandLine(const QStringList &arguments)
     parser.setApplicationDescription(QStringLiteral(
         "Converts a batch of MP3 files into AAC files. Build a list of MP3 files in the window\n"
         "(pick files, add a whole folder, drag files and folders onto the list, or load the\n"
-        "sample files), choose where the results go, and press \"Start Converting\".\n"
+        "sample files), choose where the results go, and press \"Start Converting\".\n\n"
         "The window takes no file names on its command line; drop them onto its list."));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help and exit."));
     const QCommandLineOption version(QStringLiteral("version"), QStringLiteral("Show the version and exit."));

@@ -38,8 +38,7 @@ set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://www.tallowmere.org/)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "convert batches of MP3 files into AAC files")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "convert batches of MP3 files into AAC files
-Tallowmere converts many MP3 files into AAC files in one run. Build a list
+set(CPACK_PACKAGE_DESCRIPTION "Tallowmere converts many MP3 files into AAC files in one run. Build a list
 of MP3 files in its window: pick files, add every MP3 file of a folder, drag
 files and folders onto the list, or load the sample files. The results go
 beside the originals or into one folder of your choice.

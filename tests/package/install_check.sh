@@ -35,7 +35,7 @@ usr="$root/usr"
 version=$(dpkg-deb -f "$deb" Version)
 echo "package $(dpkg-deb -f "$deb" Package) $version, $(du -k "$deb" | cut -f1) kB"
 
-/bin/sh "$program_check" layout "$usr" || fail "the unpacked files do not have the installed layout"
+/bin/sh "$program_check" layout "$usr" >/dev/null || fail "the unpacked files do not have the installed layout"
 
 # One version everywhere: the package, --version and the AppStream release.
 [ "$("$usr/bin/tallowmere" --version)" = "tallowmere $version" ] ||
@@ -74,7 +74,7 @@ for program in $programs; do
     page="$usr/share/man/man1/$program.1.gz"
     [ -f "$page" ] || fail "no manual page $program(1)"
     gzip -dc "$page" | grep -q "$program $version" || fail "$program(1) does not name version $version"
-    gzip -dc "$page" | grep -q -- '--help' || fail "$program(1) does not list --help"
+    gzip -dc "$page" | grep -qF -- '\-\-help' || fail "$program(1) does not list --help"
 done
 
 # The window's first start, offscreen, with a fresh home: it finds the sample files
@@ -100,6 +100,9 @@ echo "the window started offscreen and found its sample files"
 
 desktop-file-validate "$usr/share/applications/org.tallowmere.Tallowmere.desktop" || fail "desktop-file-validate rejects the entry"
 appstreamcli validate --no-net "$metainfo" || fail "appstreamcli rejects the AppStream data"
-# Errors and warnings fail; the package's overrides are listed with their reasons.
-lintian --fail-on error,warning --show-overrides --info "$deb" || fail "lintian reports errors or warnings"
+# Errors and warnings fail. Shown overrides would count as failures, so the package's
+# overrides are listed, with their reasons, by a second run.
+lintian --fail-on error,warning --info "$deb" || fail "lintian reports errors or warnings"
+echo "lintian overrides:"
+lintian --show-overrides --fail-on none "$deb" 2>/dev/null | grep -E '^(N|O):' || echo "(none)"
 echo "ok"

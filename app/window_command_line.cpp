@@ -41,7 +41,8 @@ WindowCommandLine ParseWindowCommandLine(const QStringList &arguments)
     parser.addOption(help);
     parser.addOption(version);
 
-    if (!parser.parse(arguments))
+    // A program started with no arguments at all, not even its name, still opens.
+    if (!parser.parse(arguments.isEmpty() ? QStringList{ProgramName} : arguments))
         return Refused(parser.errorText());
     if (!parser.positionalArguments().isEmpty())
         return Refused(QStringLiteral("the window takes no file names ('%1'); add them in its list")

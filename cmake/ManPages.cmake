@@ -12,7 +12,8 @@ execute_process(COMMAND date -u -d ${TALLOWMERE_RELEASE_DATE} +%s
 # Writes <program>.1.gz and installs it into share/man/man1. Extra sections come from
 # packaging/<program>.h2m when it exists.
 function(tallowmere_add_man_page program summary)
-  if(NOT TALLOWMERE_HELP2MAN)
+  # A sanitizer build is for the tests; its programs are never installed.
+  if(NOT TALLOWMERE_HELP2MAN OR TALLOWMERE_SANITIZE)
     return()
   endif()
   set(page ${PROJECT_BINARY_DIR}/man/${program}.1)

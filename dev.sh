@@ -2,6 +2,8 @@
 # Sets up a Debian 12 machine, builds, then runs the application or every test.
 #   ./dev.sh run        build and start Tallowmere
 #   ./dev.sh test       build and run every test with ctest
+#   ./dev.sh package    build the Debian package (build/tallowmere_<version>_<arch>.deb) and
+#                       check it: Depends, the unpacked programs, desktop entry, AppStream, lintian
 #   ./dev.sh sanitize   build in build-asan with AddressSanitizer and UndefinedBehaviorSanitizer
 #                       and run the tests there; any sanitizer report fails the run
 #   ./dev.sh fuzz [s]   build the libFuzzer targets in build-fuzz (clang) and run each for s
@@ -15,6 +17,7 @@ packages=(
   libgtest-dev libgmock-dev
   lame ffmpeg libavcodec-dev libavformat-dev libswresample-dev libavutil-dev
   fonts-liberation xdg-utils xvfb xauth x11-utils
+  help2man dpkg-dev lintian appstream desktop-file-utils bash-completion
 )
 # The fuzz targets need clang's libFuzzer; llvm-symbolizer names the lines in sanitizer reports.
 fuzz_packages=(clang libclang-rt-14-dev llvm)
@@ -52,7 +55,8 @@ sanitize() {
   local status=0
   cmake --build build-asan -j"$(nproc)" || status=$?
   if [ $status -eq 0 ]; then
-    (cd build-asan && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)" --timeout 900) || status=$?
+    (cd build-asan && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)" --timeout 900 \
+      --label-exclude package) || status=$?
   fi
   if compgen -G "$logs/*" >/dev/null; then
     echo "Sanitizer reports:"
@@ -81,7 +85,14 @@ case "${1:-}" in
     install_missing_packages "${packages[@]}"
     build
     cd build
-    QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)" --timeout 900
+    QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)" --timeout 900 --label-exclude package
+    ;;
+  package)
+    install_missing_packages "${packages[@]}"
+    build
+    cmake --build build --target package
+    cd build
+    ctest --output-on-failure --label-regex package
     ;;
   sanitize)
     install_missing_packages "${packages[@]}" "${fuzz_packages[@]}"
@@ -92,7 +103,7 @@ case "${1:-}" in
     fuzz "${2:-20}"
     ;;
   *)
-    echo "usage: $0 run|test|sanitize|fuzz [seconds]" >&2
+    echo "usage: $0 run|test|package|sanitize|fuzz [seconds]" >&2
     exit 2
     ;;
 esac

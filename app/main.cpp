@@ -1,6 +1,7 @@
 #include "form1.h"
 #include "guarded_application.h"
 #include "qt_dialogs.h"
+#include "window_command_line.h"
 #include "base/settings.h"
 #include "convert/process_runner.h"
 
@@ -11,6 +12,14 @@
 
 int main(int argc, char *argv[])
 {
+    // Read before the application object exists: --help and a refusal need no display.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    const WindowCommandLine commandLine = ParseWindowCommandLine(arguments);
+    if (commandLine.action != WindowCommandLine::Action::OpenWindow)
+        return AnswerWindowCommandLine(commandLine);
+
     GuardedApplication app(argc, argv);
     AppSettings settings;
     QtDialogs dialogs;

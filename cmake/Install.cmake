@@ -1,8 +1,10 @@
 # Install layout. The program finds its cursor, skin and sample files beside its own
 # executable, so they all go into one private folder, <prefix>/lib/tallowmere; the
 # command in <prefix>/bin is a relative symbolic link to it. Desktop entry and icons
-# go where desktops look for them.
+# go where desktops look for them, with the AppStream data software centres read, the
+# manual pages and the command line's completion.
 include(GNUInstallDirs)
+include(${CMAKE_CURRENT_LIST_DIR}/ManPages.cmake)
 
 if(NOT DEFINED TALLOWMERE_SAMPLE_FILES OR NOT TALLOWMERE_ICON_SIZES)
   message(FATAL_ERROR "cmake/Install.cmake must be included after resources/ is added.")
@@ -34,3 +36,24 @@ foreach(size IN LISTS TALLOWMERE_ICON_SIZES)
     DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
     RENAME tallowmere.png)
 endforeach()
+
+# The programs on the user's path: the window, and the command line when it is built.
+set(TALLOWMERE_PROGRAMS tallowmere)
+tallowmere_add_man_page(tallowmere "convert a batch of MP3 files into AAC files in a window")
+if(TARGET tallowmere-cli)
+  list(APPEND TALLOWMERE_PROGRAMS tallowmere-cli)
+  install(TARGETS tallowmere-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  tallowmere_add_man_page(tallowmere-cli "convert MP3 files and folders into AAC files")
+  install(FILES ${PROJECT_SOURCE_DIR}/packaging/tallowmere-cli.bash-completion
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME tallowmere-cli)
+endif()
+
+# AppStream: its id is the desktop entry's name; it lists every program installed.
+set(binaries "")
+foreach(program IN LISTS TALLOWMERE_PROGRAMS)
+  list(APPEND binaries "    <binary>${program}</binary>")
+endforeach()
+list(JOIN binaries "\n" TALLOWMERE_METAINFO_BINARIES)
+set(metainfo ${PROJECT_BINARY_DIR}/packaging/org.tallowmere.Tallowmere.metainfo.xml)
+configure_file(${PROJECT_SOURCE_DIR}/packaging/org.tallowmere.Tallowmere.metainfo.xml.in ${metainfo} @ONLY)
+install(FILES ${metainfo} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)

@@ -9,6 +9,8 @@
 #       copies the program and its files into a fresh application folder and starts it there
 #   program_check.sh installed <build folder> <cmake> <screen_grab> <pictures folder>
 #       installs into a fresh prefix, checks the layout and starts <prefix>/bin/tallowmere
+#   program_check.sh layout <prefix>
+#       only checks the layout of installed files under <prefix> (needs no display)
 set -eu
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tallowmere-program.XXXXXX")
@@ -103,14 +105,16 @@ check_installed_layout() {
     [ "$(readlink -f "$prefix/bin/tallowmere")" = "$(readlink -f "$app/tallowmere")" ] ||
         fail "bin/tallowmere does not lead to the program"
 
-    desktop="$prefix/share/applications/tallowmere.desktop"
+    desktop="$prefix/share/applications/org.tallowmere.Tallowmere.desktop"
     [ -f "$desktop" ] || fail "no desktop entry"
-    for line in 'Name=Tallowmere' 'Exec=tallowmere' 'Icon=tallowmere' 'Categories=AudioVideo;Audio;'; do
+    for line in 'Name=Tallowmere' 'Exec=tallowmere' 'Icon=tallowmere' 'Categories=AudioVideo;Audio;' 'MimeType=audio/mpeg;'; do
         grep -qxF "$line" "$desktop" || fail "the desktop entry lacks $line"
     done
     if command -v desktop-file-validate >/dev/null; then
         desktop-file-validate "$desktop" || fail "desktop-file-validate rejects the entry"
     fi
+
+    [ -f "$prefix/share/metainfo/org.tallowmere.Tallowmere.metainfo.xml" ] || fail "no AppStream data"
 
     icons=0
     for icon in "$prefix"/share/icons/hicolor/*/apps/tallowmere.png; do
@@ -142,8 +146,12 @@ case ${1:-} in
         check_installed_layout "$work/prefix"
         run_program "$work/prefix/bin/tallowmere" installed skin "$4" "$5"
         ;;
+    layout)
+        [ $# -eq 2 ] || fail "usage: program_check.sh layout <prefix>"
+        check_installed_layout "$2"
+        ;;
     *)
-        fail "usage: program_check.sh folder|installed ..."
+        fail "usage: program_check.sh folder|installed|layout ..."
         ;;
 esac
 echo "ok"

@@ -1,0 +1,57 @@
+#!/bin/bash
+# Completes command lines of tallowmere-cli with its bash completion file and compares
+# the offers with what each position takes: options, a folder, a number, MP3 files and
+# folders. Ends with 77 (skipped) where bash-completion is not installed.
+#
+#   completion_check.sh <completion file>
+set -u
+
+framework=/usr/share/bash-completion/bash_completion
+if [ ! -f "$framework" ]; then
+    echo "SKIP: bash-completion is not installed"
+    exit 77
+fi
+# shellcheck disable=SC1090
+source "$framework"
+source "$1"
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/tallowmere-completion.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+mkdir "$work/Albums"
+touch "$work/song.mp3" "$work/notes.txt"
+cd "$work" || exit 1
+
+failures=0
+# expect "<offers, sorted, space separated>" <words of the command line, the last one being completed>...
+expect() {
+    local wanted=$1
+    shift
+    COMP_WORDS=("$@")
+    COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+    COMP_LINE="${COMP_WORDS[*]}"
+    COMP_POINT=${#COMP_LINE}
+    COMPREPLY=()
+    _tallowmere_cli
+    local got
+    got=$(printf '%s\n' "${COMPREPLY[@]}" | sed '/^$/d' | LC_ALL=C sort | tr '\n' ' ' | sed 's/ $//')
+    if [ "$got" != "$wanted" ]; then
+        echo "FAIL: [$*] offers '$got', expected '$wanted'"
+        failures=$((failures + 1))
+    fi
+}
+
+expect "--output --overwrite" tallowmere-cli --o
+expect "--keep-tree" tallowmere-cli --k
+expect "--jobs --json" tallowmere-cli --j
+expect "--bitrate --ext --help --jobs --json --keep-tree --output --overwrite --quiet --version -b -j -o" tallowmere-cli -
+expect "Albums song.mp3" tallowmere-cli ""
+expect "Albums song.mp3" tallowmere-cli --quiet ""
+expect "Albums" tallowmere-cli -o ""
+expect "Albums" tallowmere-cli --output=""
+expect "128 160 192" tallowmere-cli --bitrate 1
+expect "$(seq 1 "$(nproc)" | LC_ALL=C sort | tr '\n' ' ' | sed 's/ $//')" tallowmere-cli --jobs ""
+expect "MP3 mp3" tallowmere-cli --ext ""
+expect "" tallowmere-cli --help ""
+
+[ "$failures" -eq 0 ] || exit 1
+echo "ok"

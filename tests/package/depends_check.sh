@@ -1,0 +1,65 @@
+#!/bin/sh
+# Fails when a library linked by a program in the package, or by one of the two tools the
+# window writes out at run time (lame and aacenc), comes from a Debian package that the
+# package's Depends does not name. Only the libraries a file names itself (NEEDED) count;
+# what those libraries need, their own packages bring.
+#
+#   depends_check.sh <package.deb> <tool_export>
+set -eu
+
+deb=$1
+tool_export=$2
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+[ -f "$deb" ] || fail "no package $deb: make it first with cmake --build build --target package"
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/tallowmere-depends.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+dpkg-deb -x "$deb" "$work/root"
+mkdir "$work/tools"
+"$tool_export" "$work/tools" || fail "the embedded tools could not be written out"
+[ -x "$work/tools/lame" ] && [ -x "$work/tools/aacenc" ] || fail "tool_export did not write lame and aacenc"
+
+# Package names in Depends, alternatives included, without versions.
+depends=$(dpkg-deb -f "$deb" Depends | tr ',|' '\n\n' | sed 's/^ *//; s/[ (].*//' | sed '/^$/d')
+echo "Depends: $(echo "$depends" | tr '\n' ' ')"
+
+# The Debian package that owns a library file; the merged /usr means a file may be
+# recorded under /lib or /usr/lib, by its link name or by the file it leads to.
+owner() {
+    for candidate in "$1" "/usr$1" "${1#/usr}" "$(readlink -f "$1")"; do
+        package=$(dpkg -S "$candidate" 2>/dev/null | head -n 1 | cut -d: -f1) || true
+        if [ -n "$package" ]; then
+            echo "$package"
+            return
+        fi
+    done
+}
+
+is_elf() {
+    [ "$(head -c 4 "$1" | od -An -c | tr -d ' ')" = "177ELF" ]
+}
+
+binaries=$(find "$work/root" "$work/tools" -type f | while read -r file; do is_elf "$file" && echo "$file"; done)
+[ -n "$binaries" ] || fail "no programs found"
+missing=0
+for binary in $binaries; do
+    needed=$(readelf -d "$binary" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
+    [ -n "$needed" ] || fail "${binary#$work/} names no library"
+    for library in $needed; do
+        path=$(ldd "$binary" | awk -v name="$library" '$1 == name && $3 ~ /^\// { print $3; exit }')
+        [ -n "$path" ] || fail "${binary#$work/}: $library is not found on this system"
+        package=$(owner "$path")
+        [ -n "$package" ] || fail "${binary#$work/}: no Debian package owns $path"
+        if echo "$depends" | grep -qxF "$package"; then
+            echo "${binary#$work/}: $library ($package)"
+        else
+            echo "MISSING ${binary#$work/}: $library comes from $package, which Depends does not name" >&2
+            missing=$((missing + 1))
+        fi
+    done
+done
+[ "$missing" -eq 0 ] || fail "$missing libraries come from packages missing from Depends"
+echo "ok"

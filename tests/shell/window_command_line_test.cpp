@@ -1,0 +1,39 @@
+#include "app/window_command_line.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Action = WindowCommandLine::Action;
+
+TEST(WindowCommandLine, HelpVersionOrTheWindowAndEverythingElseRefused)
+{
+    const struct
+    {
+        QStringList arguments;
+        Action action;
+        const char *textHolds;
+    } cases[] = {
+        {{}, Action::OpenWindow, ""},
+        {{"tallowmere"}, Action::OpenWindow, ""},
+        {{"tallowmere", "--help"}, Action::ShowHelp, "Usage: tallowmere [options]\n"},
+        {{"tallowmere", "-h"}, Action::ShowHelp, "  --version "},
+        {{"tallowmere", "--version"}, Action::ShowVersion, "tallowmere " TALLOWMERE_VERSION "\n"},
+        {{"tallowmere", "--bitrate", "128"}, Action::Refuse, "Unknown option 'bitrate'."},
+        {{"tallowmere", "-platform", "offscreen"}, Action::Refuse, "Unknown options: p, l, a, t, f, o, r, m."},
+        {{"tallowmere", "song.mp3"}, Action::Refuse, "no file names ('song.mp3')"},
+        {{"tallowmere", "--", "--help"}, Action::Refuse, "no file names ('--help')"},
+        {{"tallowmere", "--help", "song.mp3"}, Action::Refuse, "no file names"},
+        {{"tallowmere", "--version=2"}, Action::Refuse, "--version"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const WindowCommandLine line = ParseWindowCommandLine(c.arguments);
+        EXPECT_EQ(line.action, c.action);
+        EXPECT_TRUE(line.text.contains(QString::fromUtf8(c.textHolds))) << line.text.toStdString();
+        if (c.action == Action::Refuse)
+            EXPECT_TRUE(line.text.endsWith("Try 'tallowmere --help' for more information.\n"));
+    }
+}
+
+} // namespace

@@ -31,8 +31,9 @@ TEST(WindowCommandLine, HelpVersionOrTheWindowAndEverythingElseRefused)
         const WindowCommandLine line = ParseWindowCommandLine(c.arguments);
         EXPECT_EQ(line.action, c.action);
         EXPECT_TRUE(line.text.contains(QString::fromUtf8(c.textHolds))) << line.text.toStdString();
-        if (c.action == Action::Refuse)
+        if (c.action == Action::Refuse) {
             EXPECT_TRUE(line.text.endsWith("Try 'tallowmere --help' for more information.\n"));
+        }
     }
 }
 

@@ -18,7 +18,8 @@ namespace {
 
 std::runtime_error OpenFailure(int result)
 {
-    if (result == AVERROR_INVALIDDATA)
+    // FFmpeg answers "invalid argument" when no demuxer recognises the bytes at all.
+    if (result == AVERROR_INVALIDDATA || result == AVERROR(EINVAL))
         return std::runtime_error("not an audio file (no format FFmpeg reads)");
     return std::runtime_error("cannot open the file: " + FfmpegErrorText(result));
 }
@@ -50,6 +51,8 @@ SourceDecoder::SourceDecoder(const std::filesystem::path &source)
     std::error_code error;
     if (std::filesystem::is_directory(source, error))
         throw std::runtime_error("is a folder, not an audio file");
+    if (std::filesystem::is_regular_file(source, error) && std::filesystem::file_size(source, error) == 0 && !error)
+        throw std::runtime_error("the file is empty");
 
     AVDictionary *options = nullptr;
     // Local files only: a playlist inside a source must not reach out to the network.

@@ -16,6 +16,8 @@ set(app_folder ${TALLOWMERE_INSTALL_APP_FOLDER})
 set(built_app_folder ${PROJECT_BINARY_DIR}/bin)
 
 install(TARGETS tallowmere RUNTIME DESTINATION ${app_folder})
+# The command line needs no file beside it: straight into bin, beside the window's launcher.
+install(TARGETS tallowmere-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${built_app_folder}/HAND-M.CUR ${built_app_folder}/drag.ico DESTINATION ${app_folder})
 install(FILES ${built_app_folder}/x/o.cjs DESTINATION ${app_folder}/x)
 install(FILES ${TALLOWMERE_SAMPLE_FILES} DESTINATION ${app_folder}/Samples)

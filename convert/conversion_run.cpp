@@ -4,7 +4,6 @@
 #include "conversion_script.h"
 #include "base/file_utilities.h"
 #include "base/path_utilities.h"
-#include "mpeg_audio_scan.h"
 #include "process_runner.h"
 #include "run_report.h"
 #include "staged_file.h"
@@ -12,11 +11,13 @@
 #include "temp_folder_lock.h"
 #include "tool_resources.h"
 #include "base/error_trap.h"
+#include "engine/mpeg_frame_scan.h"
 #include "platform/file_lock.h"
 #include "platform/file_system.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QThread>
 
@@ -245,9 +246,9 @@ ConversionRun::ItemOutcome ConversionRun::convertItem(ErrorTrap &trap, const QSt
     if (PathExists(wav) || PathExists(result) || PathExists(marker))
         return failure(FailureReason::TempNotCleared);
     // The tools would turn anything else into noise or nothing.
-    MpegAudioScan scan;
-    trap.run([&] { scan = ScanMpegAudioFile(staged); });
-    if (!scan.isMpegAudio)
+    engine::MpegFrameScan scan;
+    trap.run([&] { scan = engine::ScanMpegFrames(QFile::encodeName(staged).toStdString()); });
+    if (scan.frames == 0)
         return failure(FailureReason::NotMp3);
     trap.run(162, [&] {
         CopyFileChecked(staged, marker);
@@ -278,21 +279,20 @@ ConversionRun::ItemOutcome ConversionRun::convertItem(ErrorTrap &trap, const QSt
     });
     ItemOutcome outcome = failure(FailureReason::ToolsFailed);
     if (finished && QFileInfo(result).size() > 0)
-        outcome = deliver(trap, source, result, scan.samples, scan.sampleRate);
+        outcome = deliver(trap, source, result, scan.seconds);
     trap.run(184, [&] { RemoveFile(result); });
     return outcome;
 }
 
 ConversionRun::ItemOutcome ConversionRun::deliver(ErrorTrap &trap, const QString &source, const QString &result,
-                                                  double sourceSamples, int sourceRate)
+                                                  double sourceSeconds)
 {
     const PathStyle style = options_.style;
     auto failure = [](const auto &reason) { return ItemOutcome{ItemOutcome::Failed, QString(reason)}; };
 
     // A decoder that stopped early (at a change of sample rate, say) leaves a short result.
     const AdtsScan encoded = ScanAdtsFile(result);
-    if (encoded.sampleRate <= 0
-        || encoded.samples + AllowedShortfall < sourceSamples * encoded.sampleRate / sourceRate)
+    if (encoded.sampleRate <= 0 || encoded.samples + AllowedShortfall < sourceSeconds * encoded.sampleRate)
         return failure(FailureReason::OnlyPart);
 
     QString destination;

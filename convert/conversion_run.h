@@ -91,8 +91,7 @@ private:
     };
 
     ItemOutcome convertItem(class ErrorTrap &trap, const QString &command, int index, int count, const QString &source);
-    ItemOutcome deliver(class ErrorTrap &trap, const QString &source, const QString &result, double sourceSamples,
-                        int sourceRate);
+    ItemOutcome deliver(class ErrorTrap &trap, const QString &source, const QString &result, double sourceSeconds);
     QString tempPath(const QString &name) const;
 
     ConversionView &view_;

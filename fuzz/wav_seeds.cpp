@@ -1,4 +1,4 @@
-// Writes small WAV files of every kind the reader takes, as seeds for its fuzzer:
+// Writes small WAV files of many kinds, as seeds for the conversion fuzzer:
 //   wav_seeds <folder>
 #include <cstdint>
 #include <fstream>

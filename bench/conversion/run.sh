@@ -21,6 +21,8 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
+# shellcheck source=../support/bench_audio.sh
+source "$root/bench/support/bench_audio.sh"
 build=${1:-}
 repetitions=${2:-3}
 
@@ -43,15 +45,6 @@ trap 'rm -rf "$work"' EXIT
 export TEMP=$work/temp
 mkdir -p "$TEMP" "$work/long" "$work/batch" "$work/short"
 
-# Tones over quiet noise, so the encoders have real work in every band.
-make_mp3() { # seconds frequency mp3
-  ffmpeg -nostdin -v error \
-    -f lavfi -i "sine=frequency=$2:sample_rate=44100:duration=$1" \
-    -f lavfi -i "sine=frequency=$(($2 * 3 / 2)):sample_rate=44100:duration=$1" \
-    -f lavfi -i "anoisesrc=color=pink:sample_rate=44100:duration=$1:amplitude=0.05:seed=$2" \
-    -filter_complex "[0][2]amix=inputs=2:normalize=0[l];[1][2]amix=inputs=2:normalize=0[r];[l][r]join=inputs=2:channel_layout=stereo" \
-    -c:a pcm_s16le -f wav - | lame --quiet - "$3"
-}
 echo "making the input: one 3-minute, 20 one-minute and 20 five-second stereo 44.1 kHz MP3 files at 128 kbit/s ..."
 make_mp3 180 440 "$work/long/long.mp3"
 for i in $(seq -w 1 20); do
@@ -61,13 +54,6 @@ done | { pids=(); while read -r seconds frequency file; do
   make_mp3 "$seconds" "$frequency" "$file" & pids+=($!)
   if [ ${#pids[@]} -ge 2 ]; then wait "${pids[0]}"; pids=("${pids[@]:1}"); fi
 done; wait; }
-
-# Runs a command and prints its wall time and its CPU time (user + system), in seconds.
-timed() {
-  local TIMEFORMAT='%3R %3U %3S' line
-  line=$( { time "$@" >/dev/null 2>&1; } 2>&1 ) || { echo "failed: $*" >&2; return 1; }
-  awk '{ printf "%s %.3f\n", $1, $2 + $3 }' <<<"$line"
-}
 
 # The tools as the run's script calls them, file by file.
 tools_alone() { # folder

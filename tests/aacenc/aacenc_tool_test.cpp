@@ -141,6 +141,46 @@ TEST_F(AacencTool, EncodesWhatLameDecodes)
     }
 }
 
+TEST_F(AacencTool, ReadsToTheEndOfTheFileWhenTheHeadersDataSizeCannotBeRight)
+{
+    // lame --decode writes 0x80000000 as the data size of a decode of 2 GiB or more; a stream
+    // that could not be rewound gets 0xFFFFFFFF. A size that fits the file is kept, so a chunk
+    // after the samples is not read as sound.
+    const SineWav tone{44100, 2, 3.0};
+    const QByteArray wav = SineWavBytes(tone);
+    const int sizeField = wav.indexOf("data") + 4;
+    const auto withDataSize = [&](quint32 size, const QByteArray &after = {}) {
+        QByteArray bytes = wav + after;
+        for (int i = 0; i < 4; ++i)
+            bytes[sizeField + i] = static_cast<char>((size >> (8 * i)) & 0xFF);
+        return bytes;
+    };
+    const qint64 dataBytes = wav.size() - sizeField - 4;
+    const QByteArray listChunk = QByteArray("LIST\x04\x00\x00\x00INFO", 12);
+    struct Case
+    {
+        const char *name;
+        QByteArray bytes;
+        qint64 frames;
+    };
+    const Case cases[] = {
+        {"size past the end of the file", withDataSize(static_cast<quint32>(dataBytes * 3)), SineWavFrames(tone)},
+        {"lame's 2 GiB value", withDataSize(0x80000000u), SineWavFrames(tone)},
+        {"0xFFFFFFFF", withDataSize(0xFFFFFFFFu), SineWavFrames(tone)},
+        {"half the samples, then a LIST chunk", withDataSize(static_cast<quint32>(dataBytes / 2), listChunk),
+         SineWavFrames(tone) / 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString input = path(QStringLiteral("in.wav"));
+        ASSERT_TRUE(WriteBytes(input, c.bytes));
+        const ProcessResult run = RunProcess(Aacenc, {input});
+        EXPECT_EQ(run.exitCode, 0) << run.standardError.constData();
+        const AudioProbe probe = ProbeAudio(path(QStringLiteral("in.aac")));
+        EXPECT_LE(std::llabs(probe.packets * 1024 - c.frames), 2 * 1024) << probe.packets << " packets";
+    }
+}
+
 TEST_F(AacencTool, ReplacesAnOlderOutput)
 {
     const QString aac = path(QStringLiteral("in.aac"));

@@ -35,3 +35,24 @@ bool Copy(const QString &from, const QString &to)
     QDir().mkpath(QFileInfo(to).path());
     return QFile::copy(from, to);
 }
+
+QString ResultProblem(const QString &aac, const QString &source, int sampleRate)
+{
+    const AudioProbe result = ProbeAudio(aac);
+    const AudioProbe original = ProbeAudio(source);
+    if (!result.ok || !original.ok)
+        return aac + QStringLiteral(": ") + result.error + original.error;
+    const int rate = sampleRate > 0 ? sampleRate : original.sampleRate;
+    if (result.codec != QLatin1String("aac") || result.profile != QLatin1String("LC") ||
+        result.sampleRate != rate || result.channels != original.channels)
+        return QStringLiteral("%1: %2 %3 %4 Hz %5 channels from %6 Hz %7 channels")
+            .arg(aac, result.codec, result.profile)
+            .arg(result.sampleRate)
+            .arg(result.channels)
+            .arg(rate)
+            .arg(original.channels);
+    const qint64 decoded = FfmpegDecodedFrames(source, rate);
+    if (std::llabs(result.packets * 1024 - decoded) > 2 * 1024)
+        return QStringLiteral("%1: %2 packets for %3 decoded samples").arg(aac).arg(result.packets).arg(decoded);
+    return {};
+}

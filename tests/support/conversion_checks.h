@@ -15,3 +15,10 @@ QStringList EntriesOf(const QString &folder);
 
 /** Copies a file, creating the target's folder first; false when it cannot. */
 bool Copy(const QString &from, const QString &to);
+
+/**
+ * Empty when the file is AAC-LC at the source's sample rate (or `sampleRate` when not 0, for a
+ * source whose rate changes) and channel count, whose packets (1024 samples each) are within
+ * two of what FFmpeg decodes from the source, else what is wrong.
+ */
+QString ResultProblem(const QString &aac, const QString &source, int sampleRate = 0);

@@ -199,3 +199,15 @@ bool DecodeMp3(const QString &mp3, const QString &wav)
     const ProcessResult run = RunProcess(QStringLiteral("lame"), {"--quiet", "--decode", mp3, wav});
     return run.finished && run.exitCode == 0 && QFileInfo(wav).size() > 0;
 }
+
+qint64 FfmpegDecodedFrames(const QString &path, int sampleRate)
+{
+    // One channel of 16-bit samples: two bytes per frame.
+    QStringList arguments{"-nostdin", "-v", "error", "-i", path, "-ac", "1", "-f", "s16le"};
+    if (sampleRate > 0)
+        arguments << "-ar" << QString::number(sampleRate);
+    const ProcessResult run = RunProcess(QStringLiteral("ffmpeg"), arguments << "-");
+    if (!run.finished || run.exitCode != 0)
+        return -1;
+    return run.standardOutput.size() / 2;
+}

@@ -66,3 +66,6 @@ AudioProbe ProbeAudio(const QString &path);
 bool EncodeMp3(const QString &wav, const QString &mp3, const QStringList &extraArguments = {});
 /** `lame --quiet --decode mp3 wav`; true when lame succeeded and wrote the file. */
 bool DecodeMp3(const QString &mp3, const QString &wav);
+
+/** Samples per channel that FFmpeg decodes from a file, at `sampleRate` unless 0; -1 when it cannot. */
+qint64 FfmpegDecodedFrames(const QString &path, int sampleRate = 0);

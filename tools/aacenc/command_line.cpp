@@ -1,6 +1,8 @@
 #include "command_line.h"
 
-#include <charconv>
+#include "engine/bit_rate.h"
+
+#include <optional>
 #include <string_view>
 
 namespace aacenc {
@@ -12,13 +14,6 @@ CommandLine Invalid(std::string error)
     CommandLine line;
     line.error = std::move(error);
     return line;
-}
-
-bool ParseKbps(std::string_view text, long &kbps)
-{
-    const char *end = text.data() + text.size();
-    const auto [stop, status] = std::from_chars(text.data(), end, kbps);
-    return status == std::errc() && stop == end && kbps >= MinBitRateKbps && kbps <= MaxBitRateKbps;
 }
 
 } // namespace
@@ -46,11 +41,10 @@ CommandLine ParseCommandLine(int argc, const char *const *argv)
                     return Invalid("option -b needs a bit rate in kbit/s");
                 value = argv[++i];
             }
-            long kbps = 0;
-            if (!ParseKbps(value, kbps))
-                return Invalid("bit rate '" + std::string(value) + "' is not a whole number of kbit/s from " +
-                               std::to_string(MinBitRateKbps) + " to " + std::to_string(MaxBitRateKbps));
-            line.bitRate = kbps * 1000;
+            const std::optional<long> bitRate = engine::BitRateFromKbpsText(value);
+            if (!bitRate)
+                return Invalid(engine::BitRateRefusal(value));
+            line.bitRate = *bitRate;
         } else if (!optionsEnded && argument.size() > 1 && argument.front() == '-') {
             return Invalid("unknown option '" + std::string(argument) + "'");
         } else if (line.input.empty()) {

@@ -20,9 +20,6 @@ struct CommandLine
     std::string error; // why the arguments are invalid
 };
 
-inline constexpr long MinBitRateKbps = 8;
-inline constexpr long MaxBitRateKbps = 1536;
-
 /** Reads `aacenc [-b KBPS] [--] INPUT`, `--help` or `--version`. */
 CommandLine ParseCommandLine(int argc, const char *const *argv);
 

@@ -1,59 +1,58 @@
 #include "encode_file.h"
 
-#include "aac_encoder.h"
-#include "adts_writer.h"
-#include "output_file.h"
-#include "wav_reader.h"
+#include "engine/aac_encoder.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
 #include <stdexcept>
-#include <string>
-#include <system_error>
-#include <vector>
+#include <string_view>
 
 namespace aacenc {
 
-long DefaultBitRate(int channels)
+namespace {
+
+constexpr int MaxChannels = 8;
+
+bool IsPcmOrFloat(std::string_view codec)
 {
-    return 64000L * channels;
+    for (const std::string_view accepted : {"pcm_s16le", "pcm_s24le", "pcm_s32le", "pcm_f32le", "pcm_f64le"}) {
+        if (codec == accepted)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+std::filesystem::path AacOutputPath(const std::filesystem::path &input)
+{
+    std::filesystem::path output = input;
+    output.replace_extension(".aac");
+    return output;
+}
+
+std::string RefusalOfWavSource(const engine::SourceAudio &source)
+{
+    if (source.container != "wav")
+        return "not a WAV file";
+    if (!IsPcmOrFloat(source.codec))
+        return "sample encoding " + source.codec + " is not supported (PCM with 16, 24 or 32 bits and float are)";
+    if (source.channels > MaxChannels)
+        return std::to_string(source.channels) + " channels are not supported (at most " +
+               std::to_string(MaxChannels) + ")";
+    if (!engine::AacSupportsSampleRate(source.sampleRate))
+        return "a sample rate of " + std::to_string(source.sampleRate) + " Hz is not supported by AAC";
+    return {};
 }
 
 void EncodeWavFile(const std::filesystem::path &input, const std::filesystem::path &output, long bitRate)
 {
-    std::error_code error;
-    if (std::filesystem::is_directory(input, error))
-        throw std::runtime_error("is a folder, not a WAV file");
-
-    std::vector<char> streamBuffer(64 * 1024);
-    std::ifstream in;
-    in.rdbuf()->pubsetbuf(streamBuffer.data(), static_cast<std::streamsize>(streamBuffer.size()));
-    errno = 0;
-    in.open(input, std::ios::binary);
-    if (!in)
-        throw std::runtime_error(errno != 0 ? std::strerror(errno) : "cannot open the file");
-
-    // A WAV file named like its own output (in.aac) would be replaced while it is read.
-    if (std::filesystem::equivalent(input, output, error))
-        throw std::runtime_error("the output file '" + output.string() + "' would replace the input");
-
-    WavReader reader(in);
-    const WavFormat &format = reader.format();
-    if (format.frameCount == 0)
-        throw std::runtime_error("the file holds no audio samples");
-
-    AacEncoder encoder(format, bitRate > 0 ? bitRate : DefaultBitRate(format.channels));
-    OutputFile file(output);
-    AdtsWriter writer(file.descriptor(), encoder.context());
-    const AacEncoder::PacketSink sink = [&writer](AVPacket *packet) { writer.write(packet); };
-
-    std::vector<std::byte> samples;
-    while (const std::size_t frames = reader.read(static_cast<std::size_t>(encoder.frameSize()), samples))
-        encoder.encode(samples.data(), static_cast<int>(frames), sink);
-    encoder.finish(sink);
-    writer.finish();
-    file.commit();
+    engine::ConversionRequest request;
+    request.source = input;
+    request.destination = output;
+    request.bitRate = bitRate;
+    request.acceptSource = RefusalOfWavSource;
+    const engine::ConversionResult result = engine::Convert(request);
+    if (!result.converted())
+        throw std::runtime_error(result.reason);
 }
 
 } // namespace aacenc

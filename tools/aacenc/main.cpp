@@ -1,6 +1,5 @@
 #include "command_line.h"
 #include "encode_file.h"
-#include "output_file.h"
 
 #include <cstdio>
 #include <exception>

@@ -1,16 +1,28 @@
-// The frame-header scans that check a result against its source: MPEG audio sources
-// made by lame, ADTS results made by ffmpeg, and files that are neither.
-#include "convert/adts_scan.h"
-#include "convert/mpeg_audio_scan.h"
+// The walk over MPEG frame headers that counts what a source holds without decoding it:
+// MP3 files made by lame, in every MPEG version, with tags and junk before the audio,
+// joined at a change of sample rate, and files that are not MPEG audio.
+#include "engine/mpeg_frame_scan.h"
 #include "support/media_helpers.h"
-#include "test_files.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 namespace {
+engine::MpegFrameScan ScanFile(const QString &path)
+{
+    return engine::ScanMpegFrames(QFile::encodeName(path).toStdString());
+}
+
+engine::MpegFrameScan ScanBytes(const QByteArray &bytes)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("scanned"));
+    return WriteBytes(path, bytes) ? ScanFile(path) : engine::MpegFrameScan{};
+}
+
 /** The samples per channel that ffmpeg decodes from a file; -1 when it cannot. */
 qint64 FfmpegDecodedSamples(const QString &path, int channels)
 {
@@ -31,13 +43,13 @@ struct SourceCase
     QByteArray before; // bytes put before the audio
 };
 
-class MpegAudioScanTest : public ::testing::TestWithParam<SourceCase>
+class MpegFrameScanTest : public ::testing::TestWithParam<SourceCase>
 {
 protected:
     QTemporaryDir folder_;
 };
 
-TEST_P(MpegAudioScanTest, CountsWhatADecoderDelivers)
+TEST_P(MpegFrameScanTest, CountsWhatADecoderDelivers)
 {
     const SourceCase &source = GetParam();
     const QString wav = folder_.filePath(QStringLiteral("tone.wav"));
@@ -47,11 +59,12 @@ TEST_P(MpegAudioScanTest, CountsWhatADecoderDelivers)
     ASSERT_TRUE(EncodeMp3(wav, encoded, source.lameOptions));
     ASSERT_TRUE(WriteBytes(mp3, source.before + ReadBytes(encoded)));
 
-    const MpegAudioScan scan = ScanMpegAudioFile(mp3);
-    ASSERT_TRUE(scan.isMpegAudio);
-    EXPECT_EQ(scan.sampleRate, source.tone.sampleRate);
-    // Exactly what ffmpeg decodes from the original, honouring a gapless header.
-    EXPECT_EQ(qint64(scan.samples), FfmpegDecodedSamples(encoded, source.tone.channels));
+    const engine::MpegFrameScan scan = ScanFile(mp3);
+    ASSERT_GT(scan.frames, 0);
+    EXPECT_FALSE(scan.truncated);
+    // What ffmpeg decodes from the original, honouring a gapless header.
+    EXPECT_NEAR(scan.seconds * source.tone.sampleRate, double(FfmpegDecodedSamples(encoded, source.tone.channels)),
+                0.5);
 }
 
 QByteArray Id3v2Tag(int bodySize)
@@ -63,7 +76,7 @@ QByteArray Id3v2Tag(int bodySize)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Sources, MpegAudioScanTest,
+    Sources, MpegFrameScanTest,
     ::testing::Values(SourceCase{"cbr_44k_stereo", {44100, 2, 3.0}, {}, {}},
                       SourceCase{"vbr_48k_stereo", {48000, 2, 2.5}, {"-V", "4"}, {}},
                       SourceCase{"mpeg2_22k_mono", {22050, 1, 2.0}, {}, {}},
@@ -71,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SourceCase{"id3v2_tag_then_junk", {44100, 2, 1.0}, {}, Id3v2Tag(5000) + "junk\xff\xfb junk"}),
     [](const ::testing::TestParamInfo<SourceCase> &info) { return std::string(info.param.name); });
 
-TEST(MpegAudioScan, FindsNoAudioInWhatIsNotMpeg)
+TEST(MpegFrameScanOf, FindsNoAudioInWhatIsNotMpeg)
 {
     QByteArray random(64 * 1024, '\0');
     quint32 state = 12345;
@@ -81,10 +94,10 @@ TEST(MpegAudioScan, FindsNoAudioInWhatIsNotMpeg)
     }
     const QByteArray wav = SineWavBytes({44100, 2, 0.5});
     for (const QByteArray &bytes : {QByteArray(), QByteArray("just some text\n"), QByteArray(1 << 20, '\0'), random, wav})
-        EXPECT_FALSE(ScanMpegAudio(bytes).isMpegAudio) << bytes.left(16).toHex().constData();
+        EXPECT_EQ(ScanBytes(bytes).frames, 0) << bytes.left(16).toHex().constData();
 }
 
-TEST(MpegAudioScan, ARateChangeCountsByTimeAtTheFirstRate)
+TEST(MpegFrameScanOf, ARateChangeCountsEachPartAtItsOwnRate)
 {
     QTemporaryDir folder;
     QByteArray joined;
@@ -95,29 +108,9 @@ TEST(MpegAudioScan, ARateChangeCountsByTimeAtTheFirstRate)
         ASSERT_TRUE(EncodeMp3(wav, mp3));
         joined += ReadBytes(mp3);
     }
-    const MpegAudioScan scan = ScanMpegAudio(joined);
-    ASSERT_TRUE(scan.isMpegAudio);
-    EXPECT_EQ(scan.sampleRate, 44100);
-    // 7 seconds at 44.1 kHz, and the second part's delay, padding and header frame.
-    EXPECT_NEAR(scan.samples, 7.0 * 44100, 4 * 1152);
+    const engine::MpegFrameScan scan = ScanBytes(joined);
+    // 7 seconds, and the second part's delay, padding and header frame.
+    EXPECT_NEAR(scan.seconds, 7.0, 4 * 1152 / 44100.0);
 }
 
-TEST(AdtsScan, CountsTheFramesOfAnEncodedStream)
-{
-    QTemporaryDir folder;
-    const QString wav = folder.filePath(QStringLiteral("tone.wav"));
-    const QString aac = folder.filePath(QStringLiteral("tone.aac"));
-    ASSERT_TRUE(WriteBytes(wav, SineWavBytes({22050, 1, 2.0})));
-    ASSERT_EQ(RunProcess(QStringLiteral("ffmpeg"), {"-v", "error", "-i", wav, "-c:a", "aac", aac}).exitCode, 0);
-
-    const AudioProbe probe = ProbeAudio(aac);
-    ASSERT_TRUE(probe.ok) << probe.error.toStdString();
-    const QByteArray bytes = ReadBytes(aac);
-    const AdtsScan scan = ScanAdts(bytes);
-    EXPECT_EQ(scan.sampleRate, 22050);
-    EXPECT_EQ(scan.samples, probe.packets * 1024);
-    // A stream cut inside a frame counts only its whole frames.
-    EXPECT_LT(ScanAdts(bytes.left(bytes.size() / 2)).samples, scan.samples / 2 + 1024);
-    EXPECT_EQ(ScanAdts("not audio").samples, 0);
-}
 } // namespace

@@ -1,10 +1,10 @@
-#include "ffmpeg_error.h"
+#include "engine/ffmpeg_error.h"
 
 extern "C" {
 #include <libavutil/error.h>
 }
 
-namespace aacenc {
+namespace engine {
 
 std::string FfmpegErrorText(int code)
 {
@@ -18,4 +18,4 @@ std::runtime_error FfmpegError(const std::string &what, int code)
     return std::runtime_error(what + ": " + FfmpegErrorText(code));
 }
 
-} // namespace aacenc
+} // namespace engine

@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace aacenc {
+namespace engine {
 
 /** FFmpeg's description of one of its error codes. */
 std::string FfmpegErrorText(int code);
@@ -11,4 +11,4 @@ std::string FfmpegErrorText(int code);
 /** A failure of the FFmpeg call `what`, with FFmpeg's description of `code`. */
 std::runtime_error FfmpegError(const std::string &what, int code);
 
-} // namespace aacenc
+} // namespace engine

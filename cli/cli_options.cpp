@@ -1,0 +1,176 @@
+#include "cli/cli_options.h"
+
+#include "engine/bit_rate.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <optional>
+#include <string_view>
+
+namespace cli {
+
+namespace {
+
+constexpr int MaxJobs = 256;
+
+CliOptions Invalid(std::string error)
+{
+    CliOptions options;
+    options.error = std::move(error);
+    return options;
+}
+
+std::string Lowercase(std::string_view text)
+{
+    std::string lower(text);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return lower;
+}
+
+// Reads the options that take a value as "-o DIR", "-oDIR", "--output DIR" or "--output=DIR".
+class Arguments
+{
+public:
+    Arguments(int argc, const char *const *argv)
+        : argc_(argc)
+        , argv_(argv)
+    {
+    }
+
+    bool more() const { return index_ < argc_; }
+    std::string_view next() { return argv_[index_++]; }
+
+    // The value of `argument` when it is the option `shortName` or `longName`; nothing when it is
+    // another option; `missing` is set when the option came without its value.
+    std::optional<std::string_view> value(std::string_view argument, std::string_view shortName,
+                                          std::string_view longName, bool &missing)
+    {
+        if (argument == shortName || argument == longName) {
+            if (!more()) {
+                missing = true;
+                return std::string_view();
+            }
+            return next();
+        }
+        if (!shortName.empty() && argument.size() > shortName.size() && argument.starts_with(shortName) &&
+            !argument.starts_with("--"))
+            return argument.substr(shortName.size());
+        if (argument.size() > longName.size() + 1 && argument.starts_with(longName) &&
+            argument[longName.size()] == '=')
+            return argument.substr(longName.size() + 1);
+        return std::nullopt;
+    }
+
+private:
+    int argc_;
+    const char *const *argv_;
+    int index_ = 1;
+};
+
+} // namespace
+
+CliOptions ParseCliOptions(int argc, const char *const *argv)
+{
+    CliOptions options;
+    Arguments arguments(argc, argv);
+    bool optionsEnded = false;
+    bool quiet = false;
+    bool json = false;
+    while (arguments.more()) {
+        const std::string_view argument = arguments.next();
+        if (optionsEnded || argument == "-" || !argument.starts_with("-")) {
+            if (argument.empty())
+                return Invalid("an empty path was given");
+            options.paths.emplace_back(argument);
+            continue;
+        }
+        if (argument == "--") {
+            optionsEnded = true;
+        } else if (argument == "--help" || argument == "-h") {
+            options.action = CliOptions::Action::ShowHelp;
+            return options;
+        } else if (argument == "--version") {
+            options.action = CliOptions::Action::ShowVersion;
+            return options;
+        } else if (argument == "--keep-tree") {
+            options.keepTree = true;
+        } else if (argument == "--overwrite") {
+            options.overwrite = true;
+        } else if (argument == "--quiet" || argument == "-q") {
+            quiet = true;
+        } else if (argument == "--json") {
+            json = true;
+        } else {
+            bool missing = false;
+            if (const auto folder = arguments.value(argument, "-o", "--output", missing)) {
+                if (missing || folder->empty())
+                    return Invalid("option -o/--output needs a folder");
+                options.outputFolder = *folder;
+            } else if (const auto extension = arguments.value(argument, "", "--ext", missing)) {
+                std::string_view text = *extension;
+                if (text.starts_with('.'))
+                    text.remove_prefix(1);
+                if (missing || text.empty() || text.find_first_of("/*?") != std::string_view::npos)
+                    return Invalid("option --ext needs an extension such as mp3");
+                options.extensions.push_back(Lowercase(text));
+            } else if (const auto jobs = arguments.value(argument, "-j", "--jobs", missing)) {
+                int count = 0;
+                const char *end = jobs->data() + jobs->size();
+                const auto [stop, status] = std::from_chars(jobs->data(), end, count);
+                if (missing || status != std::errc() || stop != end || count < 1 || count > MaxJobs)
+                    return Invalid("option -j/--jobs needs a number of jobs from 1 to " + std::to_string(MaxJobs));
+                options.jobs = count;
+            } else if (const auto kbps = arguments.value(argument, "-b", "--bitrate", missing)) {
+                if (missing)
+                    return Invalid("option -b/--bitrate needs a bit rate in kbit/s");
+                const std::optional<long> bitRate = engine::BitRateFromKbpsText(*kbps);
+                if (!bitRate)
+                    return Invalid(engine::BitRateRefusal(*kbps));
+                options.bitRate = *bitRate;
+            } else {
+                return Invalid("unknown option '" + std::string(argument) + "'");
+            }
+        }
+    }
+    if (quiet && json)
+        return Invalid("--quiet and --json cannot be used together");
+    if (options.keepTree && options.outputFolder.empty())
+        return Invalid("--keep-tree needs an output folder (-o DIR)");
+    if (options.paths.empty())
+        return Invalid("no file or folder given");
+    if (options.extensions.empty())
+        options.extensions.push_back("mp3");
+    options.output = json ? CliOptions::Output::Json : quiet ? CliOptions::Output::Quiet : CliOptions::Output::Progress;
+    options.action = CliOptions::Action::Convert;
+    return options;
+}
+
+std::string CliUsageText()
+{
+    return "Usage: tallowmere-cli [OPTIONS] PATH...\n"
+           "Converts audio files into AAC (.aac, AAC-LC in ADTS). Files are taken as given; folders\n"
+           "are walked, taking the files with the chosen extensions (hidden and \"~\" files skipped).\n"
+           "\n"
+           "  -o, --output DIR    write the results into DIR (made if missing); default: beside each source\n"
+           "      --keep-tree     below DIR, keep each result's path relative to the folder it was found in\n"
+           "      --ext EXT       take files with this extension from folders (repeatable; default mp3;\n"
+           "                      letter case does not matter)\n"
+           "      --overwrite     replace existing results (default: skip them)\n"
+           "  -j, --jobs N        files converted at once (default: the processors this process may use)\n"
+           "  -b, --bitrate KBPS  average bit rate in kbit/s (default: 64 per channel, 128 for stereo)\n"
+           "  -q, --quiet         print only failures\n"
+           "      --json          print one JSON object per file on standard output\n"
+           "  -h, --help          show this text\n"
+           "      --version       show the version\n"
+           "\n"
+           "Two sources that would get the same result are reported before anything is converted.\n"
+           "A source is never overwritten. Ctrl-C stops the running conversions and leaves only\n"
+           "complete results; a second Ctrl-C ends at once.\n"
+           "\n"
+           "Exit status: 0 when nothing failed, 1 when a file failed, 2 for wrong arguments, no input\n"
+           "files or results that would clash, 130 after an interrupt.\n";
+}
+
+} // namespace cli

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace cli {
+
+/** What the command line asks for. */
+struct CliOptions
+{
+    enum class Action
+    {
+        Convert,
+        ShowHelp,
+        ShowVersion,
+        Invalid,
+    };
+    enum class Output
+    {
+        Progress, // a live line on a terminal, a line per file otherwise
+        Quiet,    // failures only
+        Json,     // one JSON object per file
+    };
+
+    Action action = Action::Invalid;
+    std::vector<std::string> paths;
+    std::vector<std::string> extensions; // lower case, without the dot; "mp3" when none is given
+    std::string outputFolder;            // empty: each result beside its source
+    bool keepTree = false;
+    bool overwrite = false;
+    int jobs = 0;      // 0: the processors the process may use
+    long bitRate = 0;  // bit/s; 0: 64 kbit/s per channel
+    Output output = Output::Progress;
+    std::string error; // why the arguments are invalid
+};
+
+/** Reads the arguments (argv[0] is the program). */
+CliOptions ParseCliOptions(int argc, const char *const *argv);
+
+/** The text --help prints. */
+std::string CliUsageText();
+
+} // namespace cli

@@ -1,0 +1,45 @@
+#include "cli/conversion_job.h"
+
+#include "engine/conversion.h"
+
+#include <chrono>
+
+namespace cli {
+
+FileReport RunConversionJob(const PlannedFile &file, long bitRate, bool overwrite, const std::atomic<bool> &stop)
+{
+    const auto start = std::chrono::steady_clock::now();
+    FileReport report;
+    report.source = file.source.path;
+    report.destination = file.destination;
+    report.sourceBytes = file.source.size;
+
+    std::error_code error;
+    if (!overwrite && std::filesystem::exists(std::filesystem::symlink_status(file.destination, error))) {
+        report.status = FileReport::Status::Skipped;
+        return report;
+    }
+    std::filesystem::create_directories(file.destination.parent_path(), error);
+    if (error) {
+        report.reason = "cannot make the folder '" + file.destination.parent_path().string() + "': " + error.message();
+        return report;
+    }
+
+    engine::ConversionRequest request;
+    request.source = file.source.path;
+    request.destination = file.destination;
+    request.bitRate = bitRate;
+    request.stop = &stop;
+    const engine::ConversionResult result = engine::Convert(request);
+    switch (result.status) {
+    case engine::ConversionResult::Status::Converted: report.status = FileReport::Status::Converted; break;
+    case engine::ConversionResult::Status::Failed: report.status = FileReport::Status::Failed; break;
+    case engine::ConversionResult::Status::Stopped: report.status = FileReport::Status::Stopped; break;
+    }
+    report.reason = result.reason;
+    report.audioSeconds = result.audioSeconds;
+    report.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return report;
+}
+
+} // namespace cli

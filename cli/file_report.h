@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+namespace cli {
+
+/** How one file of a run ended. */
+struct FileReport
+{
+    enum class Status
+    {
+        Converted,
+        Skipped, // its result existed already
+        Failed,
+        Stopped, // interrupted, or not started because of the interrupt
+    };
+    std::filesystem::path source;
+    std::filesystem::path destination;
+    Status status = Status::Failed;
+    std::string reason;
+    double audioSeconds = 0;
+    double wallSeconds = 0;
+    std::uintmax_t sourceBytes = 0;
+};
+
+} // namespace cli

@@ -1,0 +1,160 @@
+#include "cli/progress_reporter.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QString>
+
+#include <cmath>
+
+namespace cli {
+
+namespace {
+
+std::string DisplayPath(const std::filesystem::path &path)
+{
+    return path.string();
+}
+
+std::string Clock(double seconds)
+{
+    const long total = std::lround(seconds);
+    char text[32];
+    if (total >= 3600)
+        std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", total / 3600, total / 60 % 60, total % 60);
+    else
+        std::snprintf(text, sizeof text, "%ld:%02ld", total / 60, total % 60);
+    return text;
+}
+
+} // namespace
+
+const char *StatusWord(FileReport::Status status)
+{
+    switch (status) {
+    case FileReport::Status::Converted: return "converted";
+    case FileReport::Status::Skipped: return "skipped";
+    case FileReport::Status::Failed: return "failed";
+    case FileReport::Status::Stopped: return "stopped";
+    }
+    return "failed";
+}
+
+std::string JsonLine(const FileReport &report)
+{
+    const auto text = [](const std::filesystem::path &path) { return QString::fromStdString(path.string()); };
+    QJsonObject object{
+        {"source", text(report.source)},
+        {"destination", text(report.destination)},
+        {"status", StatusWord(report.status)},
+        {"reason", QString::fromStdString(report.reason)},
+        {"audio_seconds", std::round(report.audioSeconds * 1000) / 1000},
+        {"wall_seconds", std::round(report.wallSeconds * 1000) / 1000},
+    };
+    return QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString();
+}
+
+ProgressReporter::ProgressReporter(CliOptions::Output output, bool terminal, std::size_t files, std::uintmax_t bytes,
+                                   std::FILE *out, std::FILE *errors)
+    : output_(output)
+    , live_(output == CliOptions::Output::Progress && terminal)
+    , files_(files)
+    , bytes_(bytes)
+    , out_(out)
+    , errors_(errors)
+{
+}
+
+void ProgressReporter::fileFinished(const FileReport &report)
+{
+    const std::lock_guard lock(mutex_);
+    if (report.status != FileReport::Status::Stopped)
+        ++done_;
+    bytesDone_ += report.sourceBytes;
+    audioSeconds_ += report.audioSeconds;
+    const bool failed = report.status == FileReport::Status::Failed;
+    failed_ += failed ? 1 : 0;
+
+    switch (output_) {
+    case CliOptions::Output::Json:
+        std::fprintf(out_, "%s\n", JsonLine(report).c_str());
+        std::fflush(out_);
+        return;
+    case CliOptions::Output::Quiet:
+        if (failed)
+            std::fprintf(errors_, "failed: %s: %s\n", DisplayPath(report.source).c_str(), report.reason.c_str());
+        return;
+    case CliOptions::Output::Progress:
+        break;
+    }
+    if (live_) {
+        if (failed) {
+            // The failure stays above the live line.
+            std::fprintf(out_, "\r%*s\rfailed: %s: %s\n", static_cast<int>(lastLength_), "",
+                         DisplayPath(report.source).c_str(), report.reason.c_str());
+            lastLength_ = 0;
+        }
+        drawLiveLine();
+        return;
+    }
+    switch (report.status) {
+    case FileReport::Status::Converted:
+        std::fprintf(out_, "converted: %s -> %s (%.1f s of audio in %.2f s)\n", DisplayPath(report.source).c_str(),
+                     DisplayPath(report.destination).c_str(), report.audioSeconds, report.wallSeconds);
+        break;
+    case FileReport::Status::Skipped:
+        std::fprintf(out_, "skipped: %s (%s exists)\n", DisplayPath(report.source).c_str(),
+                     DisplayPath(report.destination).c_str());
+        break;
+    case FileReport::Status::Failed:
+    case FileReport::Status::Stopped:
+        std::fprintf(out_, "%s: %s: %s\n", StatusWord(report.status), DisplayPath(report.source).c_str(),
+                     report.reason.c_str());
+        break;
+    }
+    std::fflush(out_);
+}
+
+void ProgressReporter::tick()
+{
+    if (!live_)
+        return;
+    const std::lock_guard lock(mutex_);
+    drawLiveLine();
+}
+
+void ProgressReporter::finish()
+{
+    if (!live_)
+        return;
+    const std::lock_guard lock(mutex_);
+    drawLiveLine();
+    std::fputc('\n', out_);
+    std::fflush(out_);
+}
+
+std::string ProgressReporter::liveLine() const
+{
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+    std::string line = std::to_string(done_) + "/" + std::to_string(files_) + " files";
+    line += ", " + std::to_string(failed_) + " failed";
+    if (elapsed > 0.5) {
+        char speed[32];
+        std::snprintf(speed, sizeof speed, ", %.1fx", audioSeconds_ / elapsed);
+        line += speed;
+    }
+    if (bytesDone_ > 0 && bytesDone_ < bytes_)
+        line += ", " + Clock(elapsed * static_cast<double>(bytes_ - bytesDone_) / static_cast<double>(bytesDone_)) +
+                " left";
+    return line;
+}
+
+void ProgressReporter::drawLiveLine()
+{
+    const std::string line = liveLine();
+    const int padding = lastLength_ > line.size() ? static_cast<int>(lastLength_ - line.size()) : 0;
+    std::fprintf(out_, "\r%s%*s", line.c_str(), padding, "");
+    std::fflush(out_);
+    lastLength_ = line.size();
+}
+
+} // namespace cli

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "cli/cli_options.h"
+#include "cli/file_report.h"
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <mutex>
+#include <string>
+
+namespace cli {
+
+/**
+ * Shows a run's progress: on a terminal one live line (files done of total, failures, speed in
+ * audio seconds per second, time left); otherwise one line per finished file; only the failures
+ * with --quiet; one JSON object per file with --json. Safe to call from every job.
+ */
+class ProgressReporter
+{
+public:
+    ProgressReporter(CliOptions::Output output, bool terminal, std::size_t files, std::uintmax_t bytes,
+                     std::FILE *out = stdout, std::FILE *errors = stderr);
+
+    void fileFinished(const FileReport &report);
+    /** Redraws the live line; called now and then while the jobs run. */
+    void tick();
+    /** Ends the live line so that what follows starts on a line of its own. */
+    void finish();
+
+private:
+    std::string liveLine() const;
+    void drawLiveLine();
+
+    CliOptions::Output output_;
+    bool live_;
+    std::size_t files_;
+    std::uintmax_t bytes_;
+    std::FILE *out_;
+    std::FILE *errors_;
+    std::mutex mutex_;
+    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+    std::size_t done_ = 0;
+    std::size_t failed_ = 0;
+    std::uintmax_t bytesDone_ = 0;
+    double audioSeconds_ = 0;
+    std::size_t lastLength_ = 0;
+};
+
+/** The JSON object for one file, on one line. */
+std::string JsonLine(const FileReport &report);
+
+/** The word for a file's status: converted, skipped, failed or stopped. */
+const char *StatusWord(FileReport::Status status);
+
+} // namespace cli

@@ -1,0 +1,55 @@
+#include "cli/run_summary.h"
+
+#include <algorithm>
+
+namespace cli {
+
+namespace {
+
+std::size_t CountOf(const std::vector<FileReport> &reports, FileReport::Status status)
+{
+    return static_cast<std::size_t>(std::count_if(reports.begin(), reports.end(),
+                                                  [status](const FileReport &r) { return r.status == status; }));
+}
+
+} // namespace
+
+void PrintSummary(const std::vector<FileReport> &reports, bool interrupted, std::FILE *out)
+{
+    const std::size_t failed = CountOf(reports, FileReport::Status::Failed);
+    std::fprintf(out, "%zu converted, %zu skipped, %zu failed", CountOf(reports, FileReport::Status::Converted),
+                 CountOf(reports, FileReport::Status::Skipped), failed);
+    if (interrupted)
+        std::fprintf(out, ", %zu not converted: interrupted", CountOf(reports, FileReport::Status::Stopped));
+    std::fputc('\n', out);
+    if (failed > 0) {
+        std::fprintf(out, "Failed:\n");
+        for (const FileReport &report : reports) {
+            if (report.status == FileReport::Status::Failed)
+                std::fprintf(out, "  %s: %s\n", report.source.string().c_str(), report.reason.c_str());
+        }
+    }
+    std::fflush(out);
+}
+
+void PrintClashes(const std::vector<Clash> &clashes, std::FILE *out)
+{
+    for (const Clash &clash : clashes) {
+        if (clash.first == clash.second)
+            std::fprintf(out, "tallowmere-cli: the result of %s would replace the source itself\n",
+                         clash.first.string().c_str());
+        else
+            std::fprintf(out, "tallowmere-cli: %s and %s would both be converted to %s\n", clash.first.string().c_str(),
+                         clash.second.string().c_str(), clash.destination.string().c_str());
+    }
+    std::fprintf(out, "tallowmere-cli: nothing was converted; use --keep-tree or another output folder\n");
+}
+
+int RunExitStatus(const std::vector<FileReport> &reports, bool interrupted)
+{
+    if (interrupted)
+        return ExitStatus::Interrupted;
+    return CountOf(reports, FileReport::Status::Failed) > 0 ? ExitStatus::SomeFailed : ExitStatus::Success;
+}
+
+} // namespace cli

@@ -1,0 +1,113 @@
+#include "engine/adts_output.h"
+
+#include "engine/ffmpeg_error.h"
+
+#include <cstring>
+#include <new>
+#include <stdexcept>
+#include <system_error>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/mem.h>
+}
+
+namespace engine {
+
+namespace {
+
+constexpr int BufferSize = 64 * 1024;
+
+platform::StagedFile StageBeside(const std::filesystem::path &destination)
+{
+    try {
+        return platform::StagedFile(destination);
+    } catch (const std::system_error &error) {
+        throw std::runtime_error(error.what());
+    }
+}
+
+} // namespace
+
+void AdtsOutput::Release::operator()(AVFormatContext *format) const
+{
+    avformat_free_context(format);
+}
+
+void AdtsOutput::Release::operator()(AVIOContext *io) const
+{
+    av_freep(&io->buffer);
+    avio_context_free(&io);
+}
+
+AdtsOutput::AdtsOutput(const std::filesystem::path &destination, const AVCodecContext *encoder)
+    : destination_(destination)
+    , file_(StageBeside(destination))
+    , encoder_(encoder)
+{
+    auto *buffer = static_cast<unsigned char *>(av_malloc(BufferSize));
+    if (!buffer)
+        throw std::bad_alloc();
+    io_.reset(avio_alloc_context(buffer, BufferSize, 1, this, nullptr, &AdtsOutput::WriteBytes, nullptr));
+    if (!io_) {
+        av_free(buffer);
+        throw std::bad_alloc();
+    }
+    AVFormatContext *format = nullptr;
+    check(avformat_alloc_output_context2(&format, nullptr, "adts", nullptr), "cannot set up the ADTS muxer");
+    format_.reset(format);
+    format_->pb = io_.get();
+    format_->flags |= AVFMT_FLAG_CUSTOM_IO;
+    AVStream *stream = avformat_new_stream(format_.get(), nullptr);
+    if (!stream)
+        throw std::bad_alloc();
+    check(avcodec_parameters_from_context(stream->codecpar, encoder), "cannot set up the ADTS muxer");
+    stream->time_base = encoder->time_base;
+    check(avformat_write_header(format_.get(), nullptr), "cannot write");
+}
+
+AdtsOutput::~AdtsOutput() = default;
+
+int AdtsOutput::WriteBytes(void *opaque, uint8_t *data, int size)
+{
+    auto *self = static_cast<AdtsOutput *>(opaque);
+    const int error = self->file_.write(data, static_cast<std::size_t>(size));
+    if (error != 0) {
+        self->writeError_ = error;
+        return AVERROR(error);
+    }
+    return size;
+}
+
+void AdtsOutput::check(int result, const char *what) const
+{
+    if (result >= 0)
+        return;
+    const int code = writeError_ != 0 ? AVERROR(writeError_) : result;
+    throw std::runtime_error(std::string(what) + " '" + destination_.string() + "': " + FfmpegErrorText(code));
+}
+
+void AdtsOutput::write(AVPacket *packet)
+{
+    packet->stream_index = 0;
+    av_packet_rescale_ts(packet, encoder_->time_base, format_->streams[0]->time_base);
+    check(av_write_frame(format_.get(), packet), "cannot write");
+    ++packets_;
+}
+
+void AdtsOutput::commit()
+{
+    check(av_write_trailer(format_.get()), "cannot write");
+    avio_flush(io_.get());
+    check(io_->error, "cannot write");
+    if (packets_ == 0)
+        throw std::runtime_error("the result would be empty");
+    try {
+        file_.commit();
+    } catch (const std::system_error &error) {
+        throw std::runtime_error(std::string(error.what()));
+    }
+}
+
+} // namespace engine

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace engine {
+
+inline constexpr long MinBitRateKbps = 8;
+inline constexpr long MaxBitRateKbps = 1536;
+
+/** The bit rate in bit/s that a command line's whole number of kbit/s names; nothing when out of range. */
+std::optional<long> BitRateFromKbpsText(std::string_view text);
+
+/** Why a text given as the bit rate was refused, for a command line's error message. */
+std::string BitRateRefusal(std::string_view text);
+
+} // namespace engine

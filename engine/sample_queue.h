@@ -1,0 +1,66 @@
+#pragma once
+
+#include <memory>
+
+extern "C" {
+#include <libavutil/channel_layout.h>
+#include <libavutil/samplefmt.h>
+}
+
+struct AVAudioFifo;
+struct AVFrame;
+struct SwrContext;
+
+namespace engine {
+
+/**
+ * Turns decoded frames of any sample format, rate and layout into planar float frames of one
+ * fixed size at the output's rate and layout. When the source changes its rate, format or
+ * layout part-way (two MP3 files joined into one), the resampler is drained and set up anew,
+ * so the whole source comes out at the first rate.
+ */
+class SampleQueue
+{
+public:
+    /** Throws std::runtime_error when FFmpeg refuses the set-up. */
+    SampleQueue(int sampleRate, const AVChannelLayout &layout, int frameSize);
+    ~SampleQueue();
+    SampleQueue(const SampleQueue &) = delete;
+    SampleQueue &operator=(const SampleQueue &) = delete;
+
+    /** Converts a decoded frame and queues its samples. */
+    void push(const AVFrame *decoded);
+    /** Queues what the resampler still holds; call once after the last push. */
+    void drain();
+    /**
+     * The next frame of exactly the fixed size, or after drain() of what is left (fewer
+     * samples); nullptr when there is not enough. Valid until the next call.
+     */
+    AVFrame *pop();
+
+private:
+    struct Release
+    {
+        void operator()(SwrContext *converter) const;
+        void operator()(AVAudioFifo *fifo) const;
+        void operator()(AVFrame *frame) const;
+    };
+
+    void reconfigure(const AVFrame *decoded);
+    void convert(const uint8_t *const *input, int samples);
+
+    int sampleRate_;
+    int frameSize_;
+    AVChannelLayout layout_{};
+    bool drained_ = false;
+    std::unique_ptr<SwrContext, Release> converter_;
+    // What the resampler is set up for.
+    int inputRate_ = 0;
+    AVSampleFormat inputFormat_ = AV_SAMPLE_FMT_NONE;
+    AVChannelLayout inputLayout_{};
+    std::unique_ptr<AVAudioFifo, Release> fifo_;
+    std::unique_ptr<AVFrame, Release> converted_; // the resampler's output, reused
+    std::unique_ptr<AVFrame, Release> frame_;     // what pop() hands out, reused
+};
+
+} // namespace engine

@@ -1,0 +1,166 @@
+#include "engine/source_decoder.h"
+
+#include "engine/ffmpeg_error.h"
+#include "engine/wav_data_chunk.h"
+
+#include <new>
+#include <stdexcept>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/dict.h>
+}
+
+namespace engine {
+
+namespace {
+
+std::runtime_error OpenFailure(int result)
+{
+    // FFmpeg answers "invalid argument" when no demuxer recognises the bytes at all.
+    if (result == AVERROR_INVALIDDATA || result == AVERROR(EINVAL))
+        return std::runtime_error("not an audio file (no format FFmpeg reads)");
+    return std::runtime_error("cannot open the file: " + FfmpegErrorText(result));
+}
+
+} // namespace
+
+void SourceDecoder::Release::operator()(AVFormatContext *format) const
+{
+    avformat_close_input(&format);
+}
+
+void SourceDecoder::Release::operator()(AVCodecContext *codec) const
+{
+    avcodec_free_context(&codec);
+}
+
+void SourceDecoder::Release::operator()(AVFrame *frame) const
+{
+    av_frame_free(&frame);
+}
+
+void SourceDecoder::Release::operator()(AVPacket *packet) const
+{
+    av_packet_free(&packet);
+}
+
+SourceDecoder::SourceDecoder(const std::filesystem::path &source)
+{
+    std::error_code error;
+    if (std::filesystem::is_directory(source, error))
+        throw std::runtime_error("is a folder, not an audio file");
+    if (std::filesystem::is_regular_file(source, error) && std::filesystem::file_size(source, error) == 0 && !error)
+        throw std::runtime_error("the file is empty");
+
+    AVDictionary *options = nullptr;
+    // Local files only: a playlist inside a source must not reach out to the network.
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    const std::optional<WavDataChunk> wavData = FindWavDataChunk(source);
+    if (wavData && HasBogusDataSize(*wavData))
+        av_dict_set(&options, "ignore_length", "1", 0);
+
+    AVFormatContext *format = nullptr;
+    int result = avformat_open_input(&format, source.c_str(), nullptr, &options);
+    av_dict_free(&options);
+    if (result < 0)
+        throw OpenFailure(result);
+    format_.reset(format);
+    if ((result = avformat_find_stream_info(format_.get(), nullptr)) < 0)
+        throw OpenFailure(result);
+
+    const AVCodec *decoder = nullptr;
+    const int index = av_find_best_stream(format_.get(), AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
+    if (index == AVERROR_STREAM_NOT_FOUND)
+        throw std::runtime_error("holds no audio stream");
+    if (index < 0 || !decoder)
+        throw std::runtime_error("no decoder for its audio (" +
+                                 std::string(index >= 0 ? avcodec_get_name(format_->streams[index]->codecpar->codec_id)
+                                                        : FfmpegErrorText(index)) +
+                                 ")");
+    stream_ = format_->streams[index];
+    for (unsigned i = 0; i < format_->nb_streams; ++i) {
+        if (static_cast<int>(i) != index)
+            format_->streams[i]->discard = AVDISCARD_ALL;
+    }
+
+    codec_.reset(avcodec_alloc_context3(decoder));
+    frame_.reset(av_frame_alloc());
+    packet_.reset(av_packet_alloc());
+    if (!codec_ || !frame_ || !packet_)
+        throw std::bad_alloc();
+    if ((result = avcodec_parameters_to_context(codec_.get(), stream_->codecpar)) < 0)
+        throw FfmpegError("cannot set up the decoder", result);
+    codec_->pkt_timebase = stream_->time_base;
+    codec_->thread_count = 1; // one job per file; the jobs keep the processors busy
+    if ((result = avcodec_open2(codec_.get(), decoder, nullptr)) < 0)
+        throw FfmpegError("cannot open the " + std::string(decoder->name) + " decoder", result);
+
+    if (wavData && HasBogusDataSize(*wavData) && stream_->codecpar->block_align > 0)
+        samplesToEnd_ = static_cast<std::int64_t>((wavData->fileSize - wavData->offset) /
+                                                  static_cast<unsigned>(stream_->codecpar->block_align));
+}
+
+SourceDecoder::~SourceDecoder() = default;
+
+std::string SourceDecoder::containerName() const
+{
+    return format_->iformat->name;
+}
+
+bool SourceDecoder::decodeNext(const std::function<void(const AVFrame *)> &sink)
+{
+    if (ended_)
+        return false;
+    for (;;) {
+        const int result = av_read_frame(format_.get(), packet_.get());
+        if (result == AVERROR_EOF) {
+            ended_ = true;
+            avcodec_send_packet(codec_.get(), nullptr);
+            receiveFrames(sink);
+            return false;
+        }
+        if (result < 0)
+            throw std::runtime_error("cannot read the file: " + FfmpegErrorText(result));
+        if (packet_->stream_index != stream_->index) {
+            av_packet_unref(packet_.get());
+            continue;
+        }
+        const int sent = avcodec_send_packet(codec_.get(), packet_.get());
+        av_packet_unref(packet_.get());
+        // A damaged packet is passed over, as FFmpeg's command line does.
+        if (sent < 0 && sent != AVERROR_INVALIDDATA)
+            throw FfmpegError("cannot decode", sent);
+        receiveFrames(sink);
+        return true;
+    }
+}
+
+void SourceDecoder::receiveFrames(const std::function<void(const AVFrame *)> &sink)
+{
+    for (;;) {
+        const int result = avcodec_receive_frame(codec_.get(), frame_.get());
+        if (result == AVERROR(EAGAIN) || result == AVERROR_EOF)
+            return;
+        if (result == AVERROR_INVALIDDATA)
+            continue;
+        if (result < 0)
+            throw FfmpegError("cannot decode", result);
+        if (frame_->nb_samples > 0)
+            sink(frame_.get());
+        av_frame_unref(frame_.get());
+    }
+}
+
+std::int64_t SourceDecoder::declaredSamples() const
+{
+    if (samplesToEnd_ > 0)
+        return samplesToEnd_;
+    if (stream_->duration == AV_NOPTS_VALUE || stream_->duration <= 0 ||
+        format_->duration_estimation_method != AVFMT_DURATION_FROM_STREAM)
+        return 0;
+    return av_rescale_q(stream_->duration, stream_->time_base, AVRational{1, codec_->sample_rate});
+}
+
+} // namespace engine

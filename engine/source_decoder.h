@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+struct AVCodecContext;
+struct AVFormatContext;
+struct AVFrame;
+struct AVPacket;
+struct AVStream;
+
+namespace engine {
+
+/**
+ * Demuxes and decodes the first audio stream of any file FFmpeg reads, packet by packet. The
+ * decoder drops the encoder delay and padding that the source's gapless header declares (FFmpeg's
+ * MP3 demuxer hands them on as skip-samples side data). A WAV file whose header's data size cannot
+ * be right is read to the end of the file. Failures throw std::runtime_error with a reason.
+ */
+class SourceDecoder
+{
+public:
+    explicit SourceDecoder(const std::filesystem::path &source);
+    ~SourceDecoder();
+    SourceDecoder(const SourceDecoder &) = delete;
+    SourceDecoder &operator=(const SourceDecoder &) = delete;
+
+    /** The demuxer's name, e.g. "mp3", "wav", "flac". */
+    std::string containerName() const;
+    const AVCodecContext *codec() const { return codec_.get(); }
+    const AVStream *stream() const { return stream_; }
+
+    /**
+     * Reads the next packet of the audio stream and hands each frame it decodes to `sink`;
+     * false when the source has ended (the decoder then also flushed its last frames).
+     */
+    bool decodeNext(const std::function<void(const AVFrame *)> &sink);
+
+    /**
+     * Samples per channel the source declares at its own rate, when it declares them reliably
+     * (a FLAC or WAV header, not a guess from the bit rate); 0 when unknown.
+     */
+    std::int64_t declaredSamples() const;
+
+private:
+    struct Release
+    {
+        void operator()(AVFormatContext *format) const;
+        void operator()(AVCodecContext *codec) const;
+        void operator()(AVFrame *frame) const;
+        void operator()(AVPacket *packet) const;
+    };
+
+    void receiveFrames(const std::function<void(const AVFrame *)> &sink);
+
+    std::unique_ptr<AVFormatContext, Release> format_;
+    std::unique_ptr<AVCodecContext, Release> codec_;
+    std::unique_ptr<AVFrame, Release> frame_;
+    std::unique_ptr<AVPacket, Release> packet_;
+    AVStream *stream_ = nullptr;
+    std::int64_t samplesToEnd_ = 0; // from the file size, for a WAV file read to its end
+    bool ended_ = false;
+};
+
+} // namespace engine

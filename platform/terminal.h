@@ -1,0 +1,8 @@
+#pragma once
+
+namespace platform {
+
+/** True when the descriptor (1 for standard output) is a terminal. */
+bool IsTerminal(int descriptor);
+
+} // namespace platform

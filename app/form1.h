@@ -89,7 +89,7 @@ public:
     void ListView1_ItemClick();
     void ListView1_MouseMove(const QPoint &position, int screenY);
     void ListView1_MouseUp();
-    bool ListView1_OLEDragOver(const QMimeData *data) const;
+    bool ListView1_OLEDragOver(const QMimeData *dragged) const;
     void ListView1_OLEDragDrop(const QStringList &paths);
 
 protected:

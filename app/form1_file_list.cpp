@@ -187,11 +187,11 @@ void Form1::ListView1_MouseUp()
     ListView1->viewport()->setCursor(Qt::ArrowCursor);
 }
 
-bool Form1::ListView1_OLEDragOver(const QMimeData *data) const
+bool Form1::ListView1_OLEDragOver(const QMimeData *dragged) const
 {
-    if (!data || !data->hasUrls())
+    if (!dragged || !dragged->hasUrls())
         return false;
-    const QList<QUrl> urls = data->urls();
+    const QList<QUrl> urls = dragged->urls();
     return std::all_of(urls.begin(), urls.end(), [](const QUrl &url) { return url.isLocalFile(); });
 }
 

@@ -43,12 +43,12 @@ std::string JsonLine(const FileReport &report)
 {
     const auto text = [](const std::filesystem::path &path) { return QString::fromStdString(path.string()); };
     QJsonObject object{
-        {"source", text(report.source)},
-        {"destination", text(report.destination)},
-        {"status", StatusWord(report.status)},
-        {"reason", QString::fromStdString(report.reason)},
-        {"audio_seconds", std::round(report.audioSeconds * 1000) / 1000},
-        {"wall_seconds", std::round(report.wallSeconds * 1000) / 1000},
+        {QStringLiteral("source"), text(report.source)},
+        {QStringLiteral("destination"), text(report.destination)},
+        {QStringLiteral("status"), QLatin1String(StatusWord(report.status))},
+        {QStringLiteral("reason"), QString::fromStdString(report.reason)},
+        {QStringLiteral("audio_seconds"), std::round(report.audioSeconds * 1000) / 1000},
+        {QStringLiteral("wall_seconds"), std::round(report.wallSeconds * 1000) / 1000},
     };
     return QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString();
 }

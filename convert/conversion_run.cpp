@@ -164,7 +164,7 @@ void ConversionRun::start(const QString &procedureText)
         if (outcome.kind == ItemOutcome::ScriptNotStarted) {
             // The same script serves every item: none of the others can be converted either.
             for (int rest = index; rest < count; ++rest)
-                failed << FailedItem{items[rest], QLatin1String(FailureReason::ToolsNotStarted)};
+                failed << FailedItem{items[rest], FailureReason::ToolsNotStarted};
             break;
         }
     }
@@ -210,7 +210,6 @@ ConversionRun::ItemOutcome ConversionRun::convertItem(ErrorTrap &trap, const QSt
     const QString marker = tempPath(QLatin1String(TempName::AudioNfo));
     const QString result = tempPath(QLatin1String(TempName::AudioAac));
     const QString wav = tempPath(QLatin1String(TempName::AudioWav));
-    auto failure = [](const auto &reason) { return ItemOutcome{ItemOutcome::Failed, QString(reason)}; };
 
     trap.run(138, [] { QCoreApplication::processEvents(); });
     trap.run(140, [&] { view_.setBusy(true); });
@@ -219,7 +218,7 @@ ConversionRun::ItemOutcome ConversionRun::convertItem(ErrorTrap &trap, const QSt
     // (the staged copy left by an earlier run, say) would be lost.
     for (const QString &own : {staged, marker, wav, result}) {
         if (IsSameEntry(source, own))
-            return failure(FailureReason::IsTemporaryFile);
+            return Failed(FailureReason::IsTemporaryFile);
     }
     trap.run(146, [&] { view_.setProgressText(QStringLiteral("Processing: ") + GetFileNamePart(source, style)); });
     trap.run(148, [] { QCoreApplication::processEvents(); });
@@ -240,16 +239,16 @@ ConversionRun::ItemOutcome ConversionRun::convertItem(ErrorTrap &trap, const QSt
     // source that could not be staged, or a file that could not be removed (another
     // user's, in a shared TEMP), would have them convert something else as this item.
     if (!stagedAfresh || !PathExists(staged))
-        return failure(!stagedAfresh ? FailureReason::TempNotCleared
+        return Failed(!stagedAfresh ? FailureReason::TempNotCleared
                        : CanBeRead(source) && FileExists(source) ? FailureReason::NotStaged
                                                                  : FailureReason::Unreadable);
     if (PathExists(wav) || PathExists(result) || PathExists(marker))
-        return failure(FailureReason::TempNotCleared);
+        return Failed(FailureReason::TempNotCleared);
     // The tools would turn anything else into noise or nothing.
     engine::MpegFrameScan scan;
     trap.run([&] { scan = engine::ScanMpegFrames(QFile::encodeName(staged).toStdString()); });
     if (scan.frames == 0)
-        return failure(FailureReason::NotMp3);
+        return Failed(FailureReason::NotMp3);
     trap.run(162, [&] {
         CopyFileChecked(staged, marker);
         MakeWritable(marker);
@@ -263,11 +262,11 @@ ConversionRun::ItemOutcome ConversionRun::convertItem(ErrorTrap &trap, const QSt
     if (timedOut) {
         for (const QString &file : {marker, wav, result, staged})
             RemoveFile(file);
-        return failure(FailureReason::TookTooLong);
+        return Failed(FailureReason::TookTooLong);
     }
     if (exitCode < 0) {
         trap.run([&] { throw AppError(exitCode - ErrorBase); });
-        return {ItemOutcome::ScriptNotStarted, QLatin1String(FailureReason::ToolsNotStarted)};
+        return {ItemOutcome::ScriptNotStarted, FailureReason::ToolsNotStarted};
     }
     // The script has ended: a marker still there means it did not get through.
     bool finished = true;
@@ -277,7 +276,7 @@ ConversionRun::ItemOutcome ConversionRun::convertItem(ErrorTrap &trap, const QSt
             RemoveFile(marker);
         }
     });
-    ItemOutcome outcome = failure(FailureReason::ToolsFailed);
+    ItemOutcome outcome = Failed(FailureReason::ToolsFailed);
     if (finished && QFileInfo(result).size() > 0)
         outcome = deliver(trap, source, result, scan.seconds);
     trap.run(184, [&] { RemoveFile(result); });
@@ -288,12 +287,11 @@ ConversionRun::ItemOutcome ConversionRun::deliver(ErrorTrap &trap, const QString
                                                   double sourceSeconds)
 {
     const PathStyle style = options_.style;
-    auto failure = [](const auto &reason) { return ItemOutcome{ItemOutcome::Failed, QString(reason)}; };
 
     // A decoder that stopped early (at a change of sample rate, say) leaves a short result.
     const AdtsScan encoded = ScanAdtsFile(result);
     if (encoded.sampleRate <= 0 || encoded.samples + AllowedShortfall < sourceSeconds * encoded.sampleRate)
-        return failure(FailureReason::OnlyPart);
+        return Failed(FailureReason::OnlyPart);
 
     QString destination;
     trap.run(170, [&] {
@@ -303,11 +301,11 @@ ConversionRun::ItemOutcome ConversionRun::deliver(ErrorTrap &trap, const QString
     // the source itself, the result (TEMP as the output folder), which is removed after,
     // a file the user made read-only, or the result of another source in this run.
     if (destination.isEmpty())
-        return failure(FailureReason::NotWritten(QStringLiteral("no save option is selected")));
+        return Failed(FailureReason::NotWritten(QStringLiteral("no save option is selected")));
     if (IsSameEntry(source, destination))
-        return failure(FailureReason::WouldReplaceSource);
+        return Failed(FailureReason::WouldReplaceSource);
     if (IsSameEntry(result, destination))
-        return failure(FailureReason::IsTemporaryFile);
+        return Failed(FailureReason::IsTemporaryFile);
     EntryIdentity sourceIdentity;
     const bool sourceKnown = ReadEntryIdentity(source, sourceIdentity) == 0;
     EntryIdentity existing;
@@ -315,17 +313,17 @@ ConversionRun::ItemOutcome ConversionRun::deliver(ErrorTrap &trap, const QString
         const auto earlier = delivered_.find(existing);
         if (earlier != delivered_.end() && earlier->second.source != source
             && !(sourceKnown && earlier->second.sourceKnown && earlier->second.sourceIdentity == sourceIdentity))
-            return failure(FailureReason::SameResultName);
+            return Failed(FailureReason::SameResultName);
         if (IsReadOnlyFile(destination))
-            return failure(FailureReason::NotWritten(QStringLiteral("the existing file is read-only")));
+            return Failed(FailureReason::NotWritten(QStringLiteral("the existing file is read-only")));
     }
     if (!FolderExists(GetFolderPart(destination, style)))
-        return failure(FailureReason::NotWritten(QStringLiteral("the folder does not exist")));
+        return Failed(FailureReason::NotWritten(QStringLiteral("the folder does not exist")));
 
     int error = 0;
     trap.run(182, [&] { error = CopyFileReplacing(result, destination); });
     if (error != 0)
-        return failure(FailureReason::NotWritten(error));
+        return Failed(FailureReason::NotWritten(error));
     EntryIdentity written;
     if (ReadEntryIdentity(destination, written) == 0)
         delivered_[written] = Delivered{source, sourceIdentity, sourceKnown};

@@ -82,6 +82,7 @@ private:
         enum Kind { Converted, Failed, ScriptNotStarted } kind = Failed;
         QString reason;
     };
+    static ItemOutcome Failed(const QString &reason) { return {ItemOutcome::Failed, reason}; }
     /** A result delivered by this run, and the source it came from. */
     struct Delivered
     {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLatin1String>
 #include <QList>
 #include <QString>
 
@@ -13,17 +14,17 @@ struct FailedItem
 
 /** The reasons the closing message gives for an item without a result. */
 namespace FailureReason {
-inline constexpr char NotMp3[] = "not an MP3 file";
-inline constexpr char Unreadable[] = "could not be read";
-inline constexpr char NotStaged[] = "could not be copied into the TEMP folder";
-inline constexpr char TempNotCleared[] = "the TEMP folder holds files that could not be removed";
-inline constexpr char ToolsNotStarted[] = "the tools could not be started";
-inline constexpr char ToolsFailed[] = "the tools failed";
-inline constexpr char TookTooLong[] = "took too long";
-inline constexpr char OnlyPart[] = "only part of the file could be converted";
-inline constexpr char SameResultName[] = "the same result name as an earlier item";
-inline constexpr char WouldReplaceSource[] = "its result would replace the file itself";
-inline constexpr char IsTemporaryFile[] = "it is one of the conversion's own temporary files";
+inline constexpr QLatin1String NotMp3("not an MP3 file");
+inline constexpr QLatin1String Unreadable("could not be read");
+inline constexpr QLatin1String NotStaged("could not be copied into the TEMP folder");
+inline constexpr QLatin1String TempNotCleared("the TEMP folder holds files that could not be removed");
+inline constexpr QLatin1String ToolsNotStarted("the tools could not be started");
+inline constexpr QLatin1String ToolsFailed("the tools failed");
+inline constexpr QLatin1String TookTooLong("took too long");
+inline constexpr QLatin1String OnlyPart("only part of the file could be converted");
+inline constexpr QLatin1String SameResultName("the same result name as an earlier item");
+inline constexpr QLatin1String WouldReplaceSource("its result would replace the file itself");
+inline constexpr QLatin1String IsTemporaryFile("it is one of the conversion's own temporary files");
 /** "could not be written (<the system's reason>)" */
 QString NotWritten(const QString &why);
 /** NotWritten with the system's text for an errno value. */

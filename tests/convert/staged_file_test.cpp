@@ -103,6 +103,6 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"LinkAlwaysReplaced", 0755, "link", ExistingFile::AlwaysReplace, false, StagedFile::Ours},
         Case{"SomethingThatCannotBeRemoved", 0755, "folder", ExistingFile::KeepWhenTrusted, false,
              StagedFile::Foreign}),
-    [](const ::testing::TestParamInfo<Case> &info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<Case> &param) { return std::string(param.param.name); });
 
 } // namespace

@@ -82,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SourceCase{"mpeg2_22k_mono", {22050, 1, 2.0}, {}, {}},
                       SourceCase{"mpeg25_8k_mono", {8000, 1, 1.5}, {"-b", "16"}, {}},
                       SourceCase{"id3v2_tag_then_junk", {44100, 2, 1.0}, {}, Id3v2Tag(5000) + "junk\xff\xfb junk"}),
-    [](const ::testing::TestParamInfo<SourceCase> &info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<SourceCase> &param) { return std::string(param.param.name); });
 
 TEST(MpegFrameScanOf, FindsNoAudioInWhatIsNotMpeg)
 {

@@ -14,12 +14,11 @@ void RunJobs(int jobs, std::size_t count, const std::atomic<bool> &stop, const s
     std::atomic<std::size_t> next{0};
     std::mutex mutex;
     std::condition_variable finished;
-    int running = std::clamp<int>(jobs, 1, static_cast<int>(std::max<std::size_t>(count, 1)));
+    const int threadCount = std::clamp<int>(jobs, 1, static_cast<int>(std::max<std::size_t>(count, 1)));
+    int running = threadCount;
 
     std::vector<std::thread> threads;
-    threads.reserve(static_cast<std::size_t>(running));
-    const int started = running;
-    for (int t = 0; t < started; ++t) {
+    for (int t = 0; t < threadCount; ++t) {
         threads.emplace_back([&] {
             for (std::size_t i; !stop.load() && (i = next.fetch_add(1)) < count;)
                 work(i);

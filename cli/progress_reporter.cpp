@@ -139,7 +139,7 @@ std::string ProgressReporter::liveLine() const
     line += ", " + std::to_string(failed_) + " failed";
     if (elapsed > 0.5) {
         char speed[32];
-        std::snprintf(speed, sizeof speed, ", %.1fx", audioSeconds_ / elapsed);
+        std::snprintf(speed, sizeof speed, ", %.1f s of audio/s", audioSeconds_ / elapsed);
         line += speed;
     }
     if (bytesDone_ > 0 && bytesDone_ < bytes_)

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <new>
+#include <stdexcept>
+#include <string>
 
 extern "C" {
 #include <libavutil/audio_fifo.h>
@@ -87,6 +89,8 @@ void SampleQueue::push(const AVFrame *decoded)
 
 void SampleQueue::reconfigure(const AVFrame *decoded)
 {
+    if (decoded->sample_rate <= 0 || decoded->sample_rate > MaxSourceSampleRate)
+        throw std::runtime_error("a sample rate of " + std::to_string(decoded->sample_rate) + " Hz is not supported");
     if (converter_)
         convert(nullptr, 0); // what the old set-up still holds comes first
     av_channel_layout_uninit(&inputLayout_);

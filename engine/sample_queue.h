@@ -13,6 +13,9 @@ struct SwrContext;
 
 namespace engine {
 
+/** The highest source sample rate taken (768 kHz); a resampler for a far higher one takes minutes to set up. */
+inline constexpr int MaxSourceSampleRate = 768000;
+
 /**
  * Turns decoded frames of any sample format, rate and layout into planar float frames of one
  * fixed size at the output's rate and layout. When the source changes its rate, format or

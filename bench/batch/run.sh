@@ -20,7 +20,8 @@
 #
 # BUILD_FOLDER must hold bin/tallowmere-cli (cmake --build BUILD_FOLDER --target tallowmere-cli);
 # by default the most recently built build folder of this tree that has it. REPETITIONS defaults
-# to 3, SHORT_FILES to 2000. On 2 processors the whole run takes about 15 minutes.
+# to 3, SHORT_FILES to 2000. On 2 processors shared with other work the whole run took 38 minutes,
+# most of it the 2,000-file ffmpeg loops.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)

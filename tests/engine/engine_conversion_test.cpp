@@ -159,6 +159,12 @@ TEST_F(EngineConversion, FailuresLeaveNoFileKeepAnOlderOneAndSayWhy)
     const Case cases[] = {
         {"text named .mp3", bytes("text.mp3", "This is a text file, not audio.\n"), "not an audio file"},
         {"empty file", bytes("empty.mp3", {}), "empty"},
+        {"WAV at 268 MHz", bytes("fast.wav", [] {
+             QByteArray wav = SineWavBytes({44100, 2, 0.5});
+             wav[27] = 0x10; // the sample rate field's high byte
+             return wav;
+         }()),
+         "sample rate"},
         {"missing file", [this] { return path("missing.mp3"); }, "No such file"},
         {"a folder", [this] { QDir().mkdir(path("folder.mp3")); return path("folder.mp3"); }, "folder"},
         {"MP3 cut inside a frame", cut("cut.mp3", {}, 0.5), "truncated"},

@@ -1,7 +1,7 @@
 #include "engine/conversion.h"
 
 #include "engine/aac_encoder.h"
-#include "engine/adts_output.h"
+#include "engine/aac_file_output.h"
 #include "engine/mpeg_frame_scan.h"
 #include "engine/sample_queue.h"
 #include "engine/source_decoder.h"
@@ -95,7 +95,7 @@ ConversionResult ConvertOrThrow(const ConversionRequest &request)
     av_channel_layout_uninit(&layout);
     const AVCodecContext *output = encoder->context();
     SampleQueue queue(rate, output->ch_layout, encoder->frameSize());
-    AdtsOutput file(request.destination, output);
+    AacFileOutput file(request.destination, output, request.format);
 
     std::int64_t samples = 0;
     const AacEncoder::PacketSink write = [&file](AVPacket *packet) { file.write(packet); };

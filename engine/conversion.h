@@ -12,6 +12,7 @@ namespace engine {
 enum class OutputFormat
 {
     Adts, // a plain .aac file
+    Mp4,  // an .m4a file: MP4 audio whose edit list gives the source's exact length
 };
 
 /** What the engine found in a source before converting it, for a caller that accepts only some. */

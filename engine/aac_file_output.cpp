@@ -1,4 +1,4 @@
-#include "engine/adts_output.h"
+#include "engine/aac_file_output.h"
 
 #include "engine/ffmpeg_error.h"
 
@@ -28,20 +28,30 @@ platform::StagedFile StageBeside(const std::filesystem::path &destination)
     }
 }
 
+const char *MuxerName(OutputFormat format)
+{
+    switch (format) {
+    case OutputFormat::Adts: return "adts";
+    case OutputFormat::Mp4: return "ipod"; // the MP4 muxer as it writes .m4a files
+    }
+    return "adts";
+}
+
 } // namespace
 
-void AdtsOutput::Release::operator()(AVFormatContext *format) const
+void AacFileOutput::Release::operator()(AVFormatContext *format) const
 {
     avformat_free_context(format);
 }
 
-void AdtsOutput::Release::operator()(AVIOContext *io) const
+void AacFileOutput::Release::operator()(AVIOContext *io) const
 {
     av_freep(&io->buffer);
     avio_context_free(&io);
 }
 
-AdtsOutput::AdtsOutput(const std::filesystem::path &destination, const AVCodecContext *encoder)
+AacFileOutput::AacFileOutput(const std::filesystem::path &destination, const AVCodecContext *encoder,
+                             OutputFormat format)
     : destination_(destination)
     , file_(StageBeside(destination))
     , encoder_(encoder)
@@ -49,29 +59,31 @@ AdtsOutput::AdtsOutput(const std::filesystem::path &destination, const AVCodecCo
     auto *buffer = static_cast<unsigned char *>(av_malloc(BufferSize));
     if (!buffer)
         throw std::bad_alloc();
-    io_.reset(avio_alloc_context(buffer, BufferSize, 1, this, nullptr, &AdtsOutput::WriteBytes, nullptr));
+    // The MP4 muxer goes back to fill in sizes and writes its index at the end; ADTS only appends.
+    const auto seek = format == OutputFormat::Mp4 ? &AacFileOutput::Seek : nullptr;
+    io_.reset(avio_alloc_context(buffer, BufferSize, 1, this, nullptr, &AacFileOutput::WriteBytes, seek));
     if (!io_) {
         av_free(buffer);
         throw std::bad_alloc();
     }
-    AVFormatContext *format = nullptr;
-    check(avformat_alloc_output_context2(&format, nullptr, "adts", nullptr), "cannot set up the ADTS muxer");
-    format_.reset(format);
+    AVFormatContext *muxer = nullptr;
+    check(avformat_alloc_output_context2(&muxer, nullptr, MuxerName(format), nullptr), "cannot set up the muxer");
+    format_.reset(muxer);
     format_->pb = io_.get();
     format_->flags |= AVFMT_FLAG_CUSTOM_IO;
     AVStream *stream = avformat_new_stream(format_.get(), nullptr);
     if (!stream)
         throw std::bad_alloc();
-    check(avcodec_parameters_from_context(stream->codecpar, encoder), "cannot set up the ADTS muxer");
+    check(avcodec_parameters_from_context(stream->codecpar, encoder), "cannot set up the muxer");
     stream->time_base = encoder->time_base;
     check(avformat_write_header(format_.get(), nullptr), "cannot write");
 }
 
-AdtsOutput::~AdtsOutput() = default;
+AacFileOutput::~AacFileOutput() = default;
 
-int AdtsOutput::WriteBytes(void *opaque, uint8_t *data, int size)
+int AacFileOutput::WriteBytes(void *opaque, uint8_t *data, int size)
 {
-    auto *self = static_cast<AdtsOutput *>(opaque);
+    auto *self = static_cast<AacFileOutput *>(opaque);
     const int error = self->file_.write(data, static_cast<std::size_t>(size));
     if (error != 0) {
         self->writeError_ = error;
@@ -80,7 +92,15 @@ int AdtsOutput::WriteBytes(void *opaque, uint8_t *data, int size)
     return size;
 }
 
-void AdtsOutput::check(int result, const char *what) const
+int64_t AacFileOutput::Seek(void *opaque, int64_t offset, int whence)
+{
+    if (whence & AVSEEK_SIZE)
+        return -1; // the muxer does without the size
+    auto *self = static_cast<AacFileOutput *>(opaque);
+    return self->file_.seek(offset, whence & ~AVSEEK_FORCE);
+}
+
+void AacFileOutput::check(int result, const char *what) const
 {
     if (result >= 0)
         return;
@@ -88,7 +108,7 @@ void AdtsOutput::check(int result, const char *what) const
     throw std::runtime_error(std::string(what) + " '" + destination_.string() + "': " + FfmpegErrorText(code));
 }
 
-void AdtsOutput::write(AVPacket *packet)
+void AacFileOutput::write(AVPacket *packet)
 {
     packet->stream_index = 0;
     av_packet_rescale_ts(packet, encoder_->time_base, format_->streams[0]->time_base);
@@ -96,7 +116,7 @@ void AdtsOutput::write(AVPacket *packet)
     ++packets_;
 }
 
-void AdtsOutput::commit()
+void AacFileOutput::commit()
 {
     check(av_write_trailer(format_.get()), "cannot write");
     avio_flush(io_.get());

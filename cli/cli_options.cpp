@@ -128,6 +128,10 @@ CliOptions ParseCliOptions(int argc, const char *const *argv)
             options.overwrite = true;
         } else if (argument == "--quiet" || argument == "-q") {
             quiet = true;
+        } else if (argument == "--no-tags") {
+            options.tags = false;
+        } else if (argument == "--id3") {
+            options.id3 = true;
         } else if (argument == "--list") {
             options.list = true;
         } else if (argument == "--json") {
@@ -175,6 +179,8 @@ CliOptions ParseCliOptions(int argc, const char *const *argv)
     }
     if (quiet && json)
         return Invalid("--quiet and --json cannot be used together");
+    if (options.id3 && options.format != engine::OutputFormat::Adts)
+        return Invalid("--id3 is for --format aac; an .m4a file carries the tags unless --no-tags");
     if (options.keepTree && options.outputFolder.empty())
         return Invalid("--keep-tree needs an output folder (-o DIR)");
     if (options.paths.empty())
@@ -197,6 +203,8 @@ std::string CliUsageText()
            "      --ext EXT       take files with this extension from folders (repeatable; default mp3;\n"
            "                      letter case does not matter)\n"
            "      --format FORMAT aac: raw AAC (default); m4a: MP4 audio cut to the source's exact length\n"
+           "      --no-tags       m4a: leave out the source's tags and cover (carried over by default)\n"
+           "      --id3           aac: write the source's tags as an ID3v2.4 tag at the start of the file\n"
            "      --overwrite     replace existing results (default: skip them)\n"
            "  -j, --jobs N        files converted at once (default: the processors this process may use)\n"
            "  -b, --bitrate KBPS  average bit rate in kbit/s (default: 64 per channel, 128 for stereo)\n"

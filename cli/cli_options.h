@@ -37,6 +37,8 @@ struct CliOptions
     int shardIndex = 1; // --shard K/N: this run takes part K (from 1) of N
     int shardCount = 1;
     bool list = false;  // print the plan, convert nothing
+    bool tags = true;   // .m4a: carry the source's tags and cover over (--no-tags)
+    bool id3 = false;   // .aac: write the source's tags as an ID3v2.4 tag
     std::string error; // why the arguments are invalid
 };
 

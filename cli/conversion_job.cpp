@@ -30,6 +30,7 @@ FileReport RunConversionJob(const PlannedFile &file, const JobSettings &settings
     request.destination = file.destination;
     request.bitRate = settings.bitRate;
     request.format = settings.format;
+    request.tags = settings.tags;
     request.stop = &stop;
     const engine::ConversionResult result = engine::Convert(request);
     switch (result.status) {

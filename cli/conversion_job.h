@@ -13,6 +13,7 @@ struct JobSettings
 {
     long bitRate = 0;
     engine::OutputFormat format = engine::OutputFormat::Adts;
+    bool tags = false; // carry the source's tags over
     bool overwrite = false;
 };
 

@@ -57,12 +57,13 @@ int main(int argc, char **argv)
         return cli::ExitStatus::Usage;
     }
     const bool sharded = options.shardCount > 1;
+    const bool m4a = options.format == engine::OutputFormat::Mp4;
     // Every shard sees the same order, whatever order the paths were given in.
     if (sharded)
         std::sort(sources.begin(), sources.end(),
                   [](const cli::SourceFile &a, const cli::SourceFile &b) { return a.path.native() < b.path.native(); });
     cli::DestinationPlan plan = cli::PlanDestinations(sources, options.outputFolder, options.keepTree,
-                                                      options.format == engine::OutputFormat::Mp4 ? ".m4a" : ".aac");
+                                                      m4a ? ".m4a" : ".aac");
     // Clashes are checked over all the inputs, so that every shard refuses the same run.
     if (!plan.clashes.empty()) {
         cli::PrintClashes(plan.clashes, stderr);
@@ -93,7 +94,7 @@ int main(int argc, char **argv)
         reports[i].status = cli::FileReport::Status::Stopped;
         reports[i].reason = "interrupted";
     }
-    const cli::JobSettings settings{options.bitRate, options.format, options.overwrite};
+    const cli::JobSettings settings{options.bitRate, options.format, m4a ? options.tags : options.id3, options.overwrite};
     const int jobs = options.jobs > 0 ? options.jobs : platform::UsableProcessorCount();
     cli::RunJobs(
         jobs, plan.files.size(), stopRequested,

@@ -1,5 +1,6 @@
 #include "engine/aac_file_output.h"
 
+#include "engine/carried_tags.h"
 #include "engine/ffmpeg_error.h"
 
 #include <cstring>
@@ -51,7 +52,7 @@ void AacFileOutput::Release::operator()(AVIOContext *io) const
 }
 
 AacFileOutput::AacFileOutput(const std::filesystem::path &destination, const AVCodecContext *encoder,
-                             OutputFormat format)
+                             OutputFormat format, const AVFormatContext *tagsFrom)
     : destination_(destination)
     , file_(StageBeside(destination))
     , encoder_(encoder)
@@ -76,7 +77,15 @@ AacFileOutput::AacFileOutput(const std::filesystem::path &destination, const AVC
         throw std::bad_alloc();
     check(avcodec_parameters_from_context(stream->codecpar, encoder), "cannot set up the muxer");
     stream->time_base = encoder->time_base;
-    check(avformat_write_header(format_.get(), nullptr), "cannot write");
+    const AVStream *cover = tagsFrom ? CarryTags(tagsFrom, format_.get()) : nullptr;
+    AVDictionary *options = nullptr;
+    if (tagsFrom && format == OutputFormat::Adts)
+        av_dict_set(&options, "write_id3v2", "1", 0);
+    const int written = avformat_write_header(format_.get(), &options);
+    av_dict_free(&options);
+    check(written, "cannot write");
+    if (cover)
+        check(WriteCover(tagsFrom, format_.get(), cover), "cannot write the cover into");
 }
 
 AacFileOutput::~AacFileOutput() = default;

@@ -22,7 +22,9 @@ namespace engine {
 class AacFileOutput
 {
 public:
-    AacFileOutput(const std::filesystem::path &destination, const AVCodecContext *encoder, OutputFormat format);
+    /** With `tagsFrom`, the source's tags go into the file (ADTS: as an ID3v2.4 tag at its start). */
+    AacFileOutput(const std::filesystem::path &destination, const AVCodecContext *encoder, OutputFormat format,
+                  const AVFormatContext *tagsFrom = nullptr);
     ~AacFileOutput();
     AacFileOutput(const AacFileOutput &) = delete;
     AacFileOutput &operator=(const AacFileOutput &) = delete;

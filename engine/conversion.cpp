@@ -95,7 +95,7 @@ ConversionResult ConvertOrThrow(const ConversionRequest &request)
     av_channel_layout_uninit(&layout);
     const AVCodecContext *output = encoder->context();
     SampleQueue queue(rate, output->ch_layout, encoder->frameSize());
-    AacFileOutput file(request.destination, output, request.format);
+    AacFileOutput file(request.destination, output, request.format, request.tags ? decoder.container() : nullptr);
 
     std::int64_t samples = 0;
     const AacEncoder::PacketSink write = [&file](AVPacket *packet) { file.write(packet); };

@@ -30,6 +30,8 @@ struct ConversionRequest
     std::filesystem::path destination;
     long bitRate = 0; // bit/s; 0 for 64 kbit/s per channel
     OutputFormat format = OutputFormat::Adts;
+    /** Carry the source's tags over: into an .m4a with its cover, into a .aac as an ID3v2.4 tag. */
+    bool tags = false;
     /** Set from another thread (or a signal handler) to abandon the conversion within a packet. */
     const std::atomic<bool> *stop = nullptr;
     /** A caller's own limits on the source: an empty answer accepts it, else the reason it is refused. */

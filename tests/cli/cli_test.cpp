@@ -433,3 +433,70 @@ TEST_F(TallowmereCli, Id3WritesTheTagsIntoTheAacWithTheSamePackets)
     EXPECT_EQ(withTags.packets, plain.packets);
     EXPECT_EQ(cli({"--id3", "--format", "m4a", "tagged.mp3"}).exitCode, 2);
 }
+
+namespace {
+
+// The destinations a run's --json lines name as converted.
+QStringList ConvertedDestinations(const QByteArray &jsonLines)
+{
+    QStringList destinations;
+    for (const QByteArray &line : jsonLines.split('\n')) {
+        const QJsonObject object = QJsonDocument::fromJson(line).object();
+        if (object.value("status").toString() == "converted")
+            destinations << object.value("destination").toString();
+    }
+    return destinations;
+}
+
+} // namespace
+
+TEST_F(TallowmereCli, ShardsConvertEveryFileOnceAndLikeOneRun)
+{
+    for (int i = 0; i < 20; ++i)
+        mp3(QStringLiteral("lib/%1/track %2.mp3").arg(i % 3).arg(i), {44100, 1 + i % 2, 0.3 + 0.05 * i, WavEncoding::Pcm16, false, 200.0 + 30 * i});
+    ASSERT_EQ(cli({"--format", "m4a", "-o", "whole", "lib/0", "lib/1", "lib/2"}).exitCode, 0);
+    const QStringList files = filesBelow(path("whole"));
+    ASSERT_EQ(files.size(), 20);
+
+    for (const int count : {1, 3, 7}) {
+        SCOPED_TRACE(count);
+        const QString out = QStringLiteral("shards%1").arg(count);
+        QStringList converted;
+        QStringList listed;
+        for (int index = 1; index <= count; ++index) {
+            const QString shard = QStringLiteral("%1/%2").arg(index).arg(count);
+            // The paths in another order: every shard still sees the same sorted list.
+            const QStringList paths = index % 2 ? QStringList{"lib/2", "lib/0", "lib/1"} : QStringList{"lib/1", "lib/0", "lib/2"};
+            const ProcessResult list = cli(QStringList{"--list", "--shard", shard, "--format", "m4a", "-o", out} + paths);
+            ASSERT_EQ(list.exitCode, 0) << list.standardError.constData();
+            for (const QByteArray &line : list.standardOutput.split('\n'))
+                if (!line.isEmpty())
+                    listed << QString::fromUtf8(line.split('\t').value(1));
+            const ProcessResult run = cli(QStringList{"--json", "--shard", shard, "--format", "m4a", "-o", out} + paths);
+            ASSERT_EQ(run.exitCode, 0) << run.standardError.constData();
+            converted << ConvertedDestinations(run.standardOutput);
+        }
+        converted.sort();
+        listed.sort();
+        EXPECT_EQ(converted, listed);
+        EXPECT_EQ(converted.size(), 20);
+        EXPECT_EQ(converted.removeDuplicates(), 0);
+        ASSERT_EQ(filesBelow(path(out)), files);
+        for (const QString &file : files)
+            EXPECT_TRUE(ReadBytes(path(out + "/" + file)) == ReadBytes(path("whole/" + file))) << file.toStdString();
+    }
+
+    // The same spread by GNU parallel, three shards at a time.
+    const ProcessResult parallel = RunProcess(
+        QStringLiteral("parallel"), {"--will-cite", "-j3", Cli, "--quiet", "--format", "m4a", "-o", "byparallel", "--shard", "{}/3",
+                                      "lib/0", "lib/1", "lib/2", ":::", "1", "2", "3"},
+        120000, folder_.path());
+    ASSERT_EQ(parallel.exitCode, 0) << parallel.standardError.constData();
+    ASSERT_EQ(filesBelow(path("byparallel")), files);
+    for (const QString &file : files)
+        EXPECT_TRUE(ReadBytes(path("byparallel/" + file)) == ReadBytes(path("whole/" + file))) << file.toStdString();
+
+    EXPECT_EQ(cli({"--shard", "4/3", "lib"}).exitCode, 2);
+    EXPECT_EQ(cli({"--shard", "0/3", "lib"}).exitCode, 2);
+    EXPECT_EQ(cli({"--shard", "3", "lib"}).exitCode, 2);
+}

@@ -39,6 +39,7 @@ FileReport RunConversionJob(const PlannedFile &file, const JobSettings &settings
     case engine::ConversionResult::Status::Stopped: report.status = FileReport::Status::Stopped; break;
     }
     report.reason = result.reason;
+    report.warning = result.warning;
     report.audioSeconds = result.audioSeconds;
     report.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return report;

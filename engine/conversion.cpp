@@ -2,6 +2,7 @@
 
 #include "engine/aac_encoder.h"
 #include "engine/aac_file_output.h"
+#include "engine/id3_tag_check.h"
 #include "engine/mpeg_frame_scan.h"
 #include "engine/sample_queue.h"
 #include "engine/source_decoder.h"
@@ -130,6 +131,13 @@ ConversionResult ConvertOrThrow(const ConversionRequest &request)
     result.packets = file.packets();
     result.sampleRate = rate;
     result.channels = output->ch_layout.nb_channels;
+    if (request.tags) {
+        const AVFormatContext *container = decoder.container();
+        bool tagsRead = av_dict_count(container->metadata) > 0;
+        for (unsigned i = 0; i < container->nb_streams; ++i)
+            tagsRead = tagsRead || (container->streams[i]->disposition & AV_DISPOSITION_ATTACHED_PIC);
+        result.warning = Id3TagProblem(request.source, tagsRead);
+    }
     return result;
 }
 

@@ -48,6 +48,7 @@ struct ConversionResult
     };
     Status status = Status::Failed;
     std::string reason;       // why it failed; empty when converted
+    std::string warning;      // what was left out of a converted file (a tag that could not be read)
     double audioSeconds = 0;  // of the result
     std::int64_t packets = 0; // AAC frames written
     int sampleRate = 0;

@@ -500,3 +500,17 @@ TEST_F(TallowmereCli, ShardsConvertEveryFileOnceAndLikeOneRun)
     EXPECT_EQ(cli({"--shard", "0/3", "lib"}).exitCode, 2);
     EXPECT_EQ(cli({"--shard", "3", "lib"}).exitCode, 2);
 }
+
+TEST_F(TallowmereCli, AnUnreadableTagWarnsAndTheAudioStillConverts)
+{
+    const QString source = mp3("damaged.mp3", {44100, 2, 1.5});
+    // An ID3v2.3 header over 40 bytes that hold no valid frame.
+    QByteArray tag("ID3\x03\x00\x00\x00\x00\x00\x28", 10);
+    tag += QByteArray(40, '\x01');
+    ASSERT_TRUE(WriteBytes(source, tag + ReadBytes(source)));
+    const ProcessResult run = cli({"--format", "m4a", "damaged.mp3"});
+    EXPECT_EQ(run.exitCode, 0) << run.standardError.constData();
+    EXPECT_TRUE(run.standardError.contains("warning:") && run.standardError.contains("ID3v2 tag"))
+        << run.standardError.constData();
+    EXPECT_EQ(ResultProblem(path("damaged.m4a"), source).toStdString(), "");
+}

@@ -51,7 +51,11 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/batch" "$work/long" "$work/short"
 
-echo "making the input: 20 one-minute, one 30-minute and $short_files one-second stereo 44.1 kHz MP3 files ..."
+if [ "$measures" = m4a ]; then
+  echo "making the input: 20 stereo 44.1 kHz MP3 files of $one_minute s ..."
+else
+  echo "making the input: 20 one-minute, one 30-minute and $short_files one-second stereo 44.1 kHz MP3 files ..."
+fi
 [ "$measures" = m4a ] || make_mp3 1800 440 "$work/long/long.mp3"
 for i in $(seq -w 1 20); do echo "$((300 + 10#$i * 20)) $work/batch/track $i.mp3"; done |
   { pids=(); while read -r frequency file; do

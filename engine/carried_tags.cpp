@@ -1,8 +1,6 @@
 #include "engine/carried_tags.h"
 
-#include <cstring>
 #include <new>
-#include <string_view>
 
 extern "C" {
 #include <libavcodec/avcodec.h>

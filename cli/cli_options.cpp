@@ -69,6 +69,34 @@ private:
     int index_ = 1;
 };
 
+// A whole number from `low` to `high` that is all of `text`.
+std::optional<int> NumberIn(std::string_view text, int low, int high)
+{
+    int number = 0;
+    const char *end = text.data() + text.size();
+    const auto [stop, status] = std::from_chars(text.data(), end, number);
+    if (status != std::errc() || stop != end || number < low || number > high)
+        return std::nullopt;
+    return number;
+}
+
+// "K/N" with 1 <= K <= N.
+bool ParseShard(std::string_view text, CliOptions &options)
+{
+    const std::size_t slash = text.find('/');
+    if (slash == std::string_view::npos)
+        return false;
+    const std::optional<int> count = NumberIn(text.substr(slash + 1), 1, 1 << 30);
+    if (!count)
+        return false;
+    const std::optional<int> index = NumberIn(text.substr(0, slash), 1, *count);
+    if (!index)
+        return false;
+    options.shardIndex = *index;
+    options.shardCount = *count;
+    return true;
+}
+
 } // namespace
 
 CliOptions ParseCliOptions(int argc, const char *const *argv)
@@ -100,6 +128,12 @@ CliOptions ParseCliOptions(int argc, const char *const *argv)
             options.overwrite = true;
         } else if (argument == "--quiet" || argument == "-q") {
             quiet = true;
+        } else if (argument == "--no-tags") {
+            options.tags = false;
+        } else if (argument == "--id3") {
+            options.id3 = true;
+        } else if (argument == "--list") {
+            options.list = true;
         } else if (argument == "--json") {
             json = true;
         } else {
@@ -116,12 +150,21 @@ CliOptions ParseCliOptions(int argc, const char *const *argv)
                     return Invalid("option --ext needs an extension such as mp3");
                 options.extensions.push_back(Lowercase(text));
             } else if (const auto jobs = arguments.value(argument, "-j", "--jobs", missing)) {
-                int count = 0;
-                const char *end = jobs->data() + jobs->size();
-                const auto [stop, status] = std::from_chars(jobs->data(), end, count);
-                if (missing || status != std::errc() || stop != end || count < 1 || count > MaxJobs)
+                const std::optional<int> count = NumberIn(*jobs, 1, MaxJobs);
+                if (missing || !count)
                     return Invalid("option -j/--jobs needs a number of jobs from 1 to " + std::to_string(MaxJobs));
-                options.jobs = count;
+                options.jobs = *count;
+            } else if (const auto format = arguments.value(argument, "", "--format", missing)) {
+                const std::string name = Lowercase(*format);
+                if (name == "aac")
+                    options.format = engine::OutputFormat::Adts;
+                else if (name == "m4a")
+                    options.format = engine::OutputFormat::Mp4;
+                else
+                    return Invalid("option --format needs aac or m4a");
+            } else if (const auto shard = arguments.value(argument, "", "--shard", missing)) {
+                if (missing || !ParseShard(*shard, options))
+                    return Invalid("option --shard needs K/N, a part K from 1 to N");
             } else if (const auto kbps = arguments.value(argument, "-b", "--bitrate", missing)) {
                 if (missing)
                     return Invalid("option -b/--bitrate needs a bit rate in kbit/s");
@@ -136,6 +179,8 @@ CliOptions ParseCliOptions(int argc, const char *const *argv)
     }
     if (quiet && json)
         return Invalid("--quiet and --json cannot be used together");
+    if (options.id3 && options.format != engine::OutputFormat::Adts)
+        return Invalid("--id3 is for --format aac; an .m4a file carries the tags unless --no-tags");
     if (options.keepTree && options.outputFolder.empty())
         return Invalid("--keep-tree needs an output folder (-o DIR)");
     if (options.paths.empty())
@@ -150,16 +195,21 @@ CliOptions ParseCliOptions(int argc, const char *const *argv)
 std::string CliUsageText()
 {
     return "Usage: tallowmere-cli [OPTIONS] PATH...\n"
-           "Converts audio files into AAC (.aac, AAC-LC in ADTS). Files are taken as given; folders\n"
+           "Converts audio files into AAC-LC (.aac in ADTS, or .m4a). Files are taken as given; folders\n"
            "are walked, taking the files with the chosen extensions (hidden and \"~\" files skipped).\n"
            "\n"
            "  -o, --output DIR    write the results into DIR (made if missing); default: beside each source\n"
            "      --keep-tree     below DIR, keep each result's path relative to the folder it was found in\n"
            "      --ext EXT       take files with this extension from folders (repeatable; default mp3;\n"
            "                      letter case does not matter)\n"
+           "      --format FORMAT aac: raw AAC (default); m4a: MP4 audio cut to the source's exact length\n"
+           "      --no-tags       m4a: leave out the source's tags and cover (carried over by default)\n"
+           "      --id3           aac: write the source's tags as an ID3v2.4 tag at the start of the file\n"
            "      --overwrite     replace existing results (default: skip them)\n"
            "  -j, --jobs N        files converted at once (default: the processors this process may use)\n"
            "  -b, --bitrate KBPS  average bit rate in kbit/s (default: 64 per channel, 128 for stereo)\n"
+           "      --shard K/N     sort the inputs by path, cut them into N parts and convert part K\n"
+           "      --list          print each source and its result, tab-separated; convert nothing\n"
            "  -q, --quiet         print only failures\n"
            "      --json          print one JSON object per file on standard output\n"
            "  -h, --help          show this text\n"

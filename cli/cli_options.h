@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/conversion.h"
+
 #include <string>
 #include <vector>
 
@@ -31,6 +33,12 @@ struct CliOptions
     int jobs = 0;      // 0: the processors the process may use
     long bitRate = 0;  // bit/s; 0: 64 kbit/s per channel
     Output output = Output::Progress;
+    engine::OutputFormat format = engine::OutputFormat::Adts;
+    int shardIndex = 1; // --shard K/N: this run takes part K (from 1) of N
+    int shardCount = 1;
+    bool list = false;  // print the plan, convert nothing
+    bool tags = true;   // .m4a: carry the source's tags and cover over (--no-tags)
+    bool id3 = false;   // .aac: write the source's tags as an ID3v2.4 tag
     std::string error; // why the arguments are invalid
 };
 

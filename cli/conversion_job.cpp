@@ -6,7 +6,7 @@
 
 namespace cli {
 
-FileReport RunConversionJob(const PlannedFile &file, long bitRate, bool overwrite, const std::atomic<bool> &stop)
+FileReport RunConversionJob(const PlannedFile &file, const JobSettings &settings, const std::atomic<bool> &stop)
 {
     const auto start = std::chrono::steady_clock::now();
     FileReport report;
@@ -15,7 +15,7 @@ FileReport RunConversionJob(const PlannedFile &file, long bitRate, bool overwrit
     report.sourceBytes = file.source.size;
 
     std::error_code error;
-    if (!overwrite && std::filesystem::exists(std::filesystem::symlink_status(file.destination, error))) {
+    if (!settings.overwrite && std::filesystem::exists(std::filesystem::symlink_status(file.destination, error))) {
         report.status = FileReport::Status::Skipped;
         return report;
     }
@@ -28,7 +28,9 @@ FileReport RunConversionJob(const PlannedFile &file, long bitRate, bool overwrit
     engine::ConversionRequest request;
     request.source = file.source.path;
     request.destination = file.destination;
-    request.bitRate = bitRate;
+    request.bitRate = settings.bitRate;
+    request.format = settings.format;
+    request.tags = settings.tags;
     request.stop = &stop;
     const engine::ConversionResult result = engine::Convert(request);
     switch (result.status) {
@@ -37,6 +39,7 @@ FileReport RunConversionJob(const PlannedFile &file, long bitRate, bool overwrit
     case engine::ConversionResult::Status::Stopped: report.status = FileReport::Status::Stopped; break;
     }
     report.reason = result.reason;
+    report.warning = result.warning;
     report.audioSeconds = result.audioSeconds;
     report.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return report;

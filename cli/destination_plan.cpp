@@ -1,15 +1,16 @@
 #include "cli/destination_plan.h"
 
+#include <iterator>
 #include <map>
 
 namespace cli {
 
 namespace {
 
-std::filesystem::path ResultName(const std::filesystem::path &source)
+std::filesystem::path ResultName(const std::filesystem::path &source, const std::string &extension)
 {
     std::filesystem::path name = source.filename();
-    name.replace_extension(".aac");
+    name.replace_extension(extension);
     return name;
 }
 
@@ -24,7 +25,7 @@ std::filesystem::path Identity(const std::filesystem::path &path)
 } // namespace
 
 DestinationPlan PlanDestinations(const std::vector<SourceFile> &sources, const std::filesystem::path &outputFolder,
-                                 bool keepTree)
+                                 bool keepTree, const std::string &extension)
 {
     DestinationPlan plan;
     std::map<std::filesystem::path, std::filesystem::path> sourceAt;      // identity -> source
@@ -39,7 +40,7 @@ DestinationPlan PlanDestinations(const std::vector<SourceFile> &sources, const s
             if (keepTree && !source.root.empty())
                 folder /= source.path.parent_path().lexically_relative(source.root);
         }
-        const std::filesystem::path destination = (folder / ResultName(source.path)).lexically_normal();
+        const std::filesystem::path destination = (folder / ResultName(source.path, extension)).lexically_normal();
         const std::filesystem::path identity = Identity(destination);
         if (const auto replaced = sourceAt.find(identity); replaced != sourceAt.end())
             plan.clashes.push_back({source.path, replaced->second, destination});
@@ -48,6 +49,17 @@ DestinationPlan PlanDestinations(const std::vector<SourceFile> &sources, const s
         plan.files.push_back({source, destination});
     }
     return plan;
+}
+
+std::vector<PlannedFile> ShardOf(std::vector<PlannedFile> files, int index, int count)
+{
+    const auto boundary = [&](int part) {
+        return static_cast<std::ptrdiff_t>(files.size() * static_cast<std::size_t>(part) / static_cast<std::size_t>(count));
+    };
+    const std::ptrdiff_t first = boundary(index - 1);
+    const std::ptrdiff_t last = boundary(index);
+    return std::vector<PlannedFile>(std::make_move_iterator(files.begin() + first),
+                                    std::make_move_iterator(files.begin() + last));
 }
 
 } // namespace cli

@@ -30,12 +30,18 @@ struct DestinationPlan
 };
 
 /**
- * Where each result goes: the source's name with ".aac" in place of its extension, beside the
+ * Where each result goes: the source's name with `extension` (".aac", ".m4a") in place of its own, beside the
  * source, or in `outputFolder` when one is given; with `keepTree`, below it at the path the
  * source had below the folder it was found under. Results that would clash are listed, so that
  * nothing is converted while one exists.
  */
 DestinationPlan PlanDestinations(const std::vector<SourceFile> &sources, const std::filesystem::path &outputFolder,
-                                 bool keepTree);
+                                 bool keepTree, const std::string &extension);
+
+/**
+ * Part `index` (from 1) of `count` of the planned files, cut by their position: runs with every
+ * index from 1 to `count` take each file exactly once.
+ */
+std::vector<PlannedFile> ShardOf(std::vector<PlannedFile> files, int index, int count);
 
 } // namespace cli

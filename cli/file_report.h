@@ -20,6 +20,7 @@ struct FileReport
     std::filesystem::path destination;
     Status status = Status::Failed;
     std::string reason;
+    std::string warning; // what a converted file lacks, e.g. a tag that could not be read
     double audioSeconds = 0;
     double wallSeconds = 0;
     std::uintmax_t sourceBytes = 0;

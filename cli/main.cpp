@@ -11,6 +11,7 @@
 #include "platform/stop_signals.h"
 #include "platform/terminal.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <numeric>
@@ -50,15 +51,34 @@ int main(int argc, char **argv)
     platform::InstallStopSignals(stopRequested, cli::ExitStatus::Interrupted);
 
     cli::ConsoleDialogs dialogs;
-    const std::vector<cli::SourceFile> sources = cli::CollectInputs(options.paths, options.extensions, dialogs);
+    std::vector<cli::SourceFile> sources = cli::CollectInputs(options.paths, options.extensions, dialogs);
     if (sources.empty()) {
         std::fprintf(stderr, "tallowmere-cli: no input files\n");
         return cli::ExitStatus::Usage;
     }
-    const cli::DestinationPlan plan = cli::PlanDestinations(sources, options.outputFolder, options.keepTree);
+    const bool sharded = options.shardCount > 1;
+    const bool m4a = options.format == engine::OutputFormat::Mp4;
+    // Every shard sees the same order, whatever order the paths were given in.
+    if (sharded)
+        std::sort(sources.begin(), sources.end(),
+                  [](const cli::SourceFile &a, const cli::SourceFile &b) { return a.path.native() < b.path.native(); });
+    cli::DestinationPlan plan = cli::PlanDestinations(sources, options.outputFolder, options.keepTree,
+                                                      m4a ? ".m4a" : ".aac");
+    // Clashes are checked over all the inputs, so that every shard refuses the same run.
     if (!plan.clashes.empty()) {
         cli::PrintClashes(plan.clashes, stderr);
         return cli::ExitStatus::Usage;
+    }
+    if (sharded) {
+        plan.files = cli::ShardOf(std::move(plan.files), options.shardIndex, options.shardCount);
+        sources.clear();
+        for (const cli::PlannedFile &file : plan.files)
+            sources.push_back(file.source);
+    }
+    if (options.list) {
+        for (const cli::PlannedFile &file : plan.files)
+            std::printf("%s\t%s\n", file.source.path.c_str(), file.destination.c_str());
+        return cli::ExitStatus::Success;
     }
 
     const std::uintmax_t bytes = std::accumulate(sources.begin(), sources.end(), std::uintmax_t{0},
@@ -74,11 +94,12 @@ int main(int argc, char **argv)
         reports[i].status = cli::FileReport::Status::Stopped;
         reports[i].reason = "interrupted";
     }
+    const cli::JobSettings settings{options.bitRate, options.format, m4a ? options.tags : options.id3, options.overwrite};
     const int jobs = options.jobs > 0 ? options.jobs : platform::UsableProcessorCount();
     cli::RunJobs(
         jobs, plan.files.size(), stopRequested,
         [&](std::size_t i) {
-            reports[i] = cli::RunConversionJob(plan.files[i], options.bitRate, options.overwrite, stopRequested);
+            reports[i] = cli::RunConversionJob(plan.files[i], settings, stopRequested);
             progress.fileFinished(reports[i]);
         },
         [&] { progress.tick(); }, LiveLineInterval);

@@ -73,6 +73,9 @@ void ProgressReporter::fileFinished(const FileReport &report)
     audioSeconds_ += report.audioSeconds;
     const bool failed = report.status == FileReport::Status::Failed;
     failed_ += failed ? 1 : 0;
+    if (!report.warning.empty())
+        std::fprintf(errors_, "%swarning: %s: %s\n", live_ ? "\n" : "", DisplayPath(report.source).c_str(),
+                     report.warning.c_str());
 
     switch (output_) {
     case CliOptions::Output::Json:

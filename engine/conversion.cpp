@@ -1,7 +1,8 @@
 #include "engine/conversion.h"
 
 #include "engine/aac_encoder.h"
-#include "engine/adts_output.h"
+#include "engine/aac_file_output.h"
+#include "engine/id3_tag_check.h"
 #include "engine/mpeg_frame_scan.h"
 #include "engine/sample_queue.h"
 #include "engine/source_decoder.h"
@@ -95,7 +96,7 @@ ConversionResult ConvertOrThrow(const ConversionRequest &request)
     av_channel_layout_uninit(&layout);
     const AVCodecContext *output = encoder->context();
     SampleQueue queue(rate, output->ch_layout, encoder->frameSize());
-    AdtsOutput file(request.destination, output);
+    AacFileOutput file(request.destination, output, request.format, request.tags ? decoder.container() : nullptr);
 
     std::int64_t samples = 0;
     const AacEncoder::PacketSink write = [&file](AVPacket *packet) { file.write(packet); };
@@ -130,6 +131,13 @@ ConversionResult ConvertOrThrow(const ConversionRequest &request)
     result.packets = file.packets();
     result.sampleRate = rate;
     result.channels = output->ch_layout.nb_channels;
+    if (request.tags) {
+        const AVFormatContext *container = decoder.container();
+        bool tagsRead = av_dict_count(container->metadata) > 0;
+        for (unsigned i = 0; i < container->nb_streams; ++i)
+            tagsRead = tagsRead || (container->streams[i]->disposition & AV_DISPOSITION_ATTACHED_PIC);
+        result.warning = Id3TagProblem(request.source, tagsRead);
+    }
     return result;
 }
 

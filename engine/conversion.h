@@ -12,6 +12,7 @@ namespace engine {
 enum class OutputFormat
 {
     Adts, // a plain .aac file
+    Mp4,  // an .m4a file: MP4 audio whose edit list gives the source's exact length
 };
 
 /** What the engine found in a source before converting it, for a caller that accepts only some. */
@@ -29,6 +30,8 @@ struct ConversionRequest
     std::filesystem::path destination;
     long bitRate = 0; // bit/s; 0 for 64 kbit/s per channel
     OutputFormat format = OutputFormat::Adts;
+    /** Carry the source's tags over: into an .m4a with its cover, into a .aac as an ID3v2.4 tag. */
+    bool tags = false;
     /** Set from another thread (or a signal handler) to abandon the conversion within a packet. */
     const std::atomic<bool> *stop = nullptr;
     /** A caller's own limits on the source: an empty answer accepts it, else the reason it is refused. */
@@ -45,6 +48,7 @@ struct ConversionResult
     };
     Status status = Status::Failed;
     std::string reason;       // why it failed; empty when converted
+    std::string warning;      // what was left out of a converted file (a tag that could not be read)
     double audioSeconds = 0;  // of the result
     std::int64_t packets = 0; // AAC frames written
     int sampleRate = 0;

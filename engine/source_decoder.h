@@ -32,6 +32,8 @@ public:
     std::string containerName() const;
     const AVCodecContext *codec() const { return codec_.get(); }
     const AVStream *stream() const { return stream_; }
+    /** The demuxer, with the tags it read and any attached picture stream. */
+    const AVFormatContext *container() const { return format_.get(); }
 
     /**
      * Reads the next packet of the audio stream and hands each frame it decodes to `sink`;

@@ -11,17 +11,20 @@
 #       against ffmpeg's per file, both with xargs -P <processors> and one after the other;
 #       aim at most 0.25;
 #   (e) the peak resident size of tallowmere-cli with its default jobs on the 20 files and on the
-#       short files: aim under 80 MB and no growth with the number of files.
+#       short files: aim under 80 MB and no growth with the number of files;
+#   (f) tallowmere-cli --format m4a -j 1 against `ffmpeg -i x.mp3 -c:a aac -map_metadata 0 x.m4a`
+#       once per file, on the 20 files: wall-time ratio, aim at most 0.95.
 # Each measure is taken REPETITIONS times, in turn with the others; ratios are formed within one
 # repetition (same machine load) and their median is printed. The bit rate is 128 kbit/s on both
 # sides (ffmpeg's default for stereo, tallowmere-cli's 64 per channel).
 #
-#   bench/batch/run.sh [BUILD_FOLDER] [REPETITIONS] [SHORT_FILES]
+#   bench/batch/run.sh [BUILD_FOLDER] [REPETITIONS] [SHORT_FILES] [MEASURES]
 #
 # BUILD_FOLDER must hold bin/tallowmere-cli (cmake --build BUILD_FOLDER --target tallowmere-cli);
 # by default the most recently built build folder of this tree that has it. REPETITIONS defaults
-# to 3, SHORT_FILES to 2000. On 2 processors shared with other work the whole run took 38 minutes,
-# most of it the 2,000-file ffmpeg loops.
+# to 3, SHORT_FILES to 2000, MEASURES to "all"; "m4a" takes only (f), on 20 files of
+# ONE_MINUTE seconds (default 60). On 2 processors shared with other work the whole run took
+# 38 minutes, most of it the 2,000-file ffmpeg loops.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -30,6 +33,8 @@ source "$root/bench/support/bench_audio.sh"
 build=${1:-}
 repetitions=${2:-3}
 short_files=${3:-2000}
+measures=${4:-all}
+one_minute=${ONE_MINUTE:-60}
 
 if [ -z "$build" ]; then
   build=$(ls -td "$root"/build*/ 2>/dev/null | while read -r dir; do
@@ -47,18 +52,28 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/batch" "$work/long" "$work/short"
 
-echo "making the input: 20 one-minute, one 30-minute and $short_files one-second stereo 44.1 kHz MP3 files ..."
-make_mp3 1800 440 "$work/long/long.mp3"
+if [ "$measures" = m4a ]; then
+  echo "making the input: 20 stereo 44.1 kHz MP3 files of $one_minute s ..."
+else
+  echo "making the input: 20 one-minute, one 30-minute and $short_files one-second stereo 44.1 kHz MP3 files ..."
+fi
+[ "$measures" = m4a ] || make_mp3 1800 440 "$work/long/long.mp3"
 for i in $(seq -w 1 20); do echo "$((300 + 10#$i * 20)) $work/batch/track $i.mp3"; done |
   { pids=(); while read -r frequency file; do
-    make_mp3 60 "$frequency" "$file" & pids+=($!)
+    make_mp3 "$one_minute" "$frequency" "$file" & pids+=($!)
     if [ ${#pids[@]} -ge "$processors" ]; then wait "${pids[0]}"; pids=("${pids[@]:1}"); fi
   done; wait; }
 make_mp3 1 500 "$work/one-second.mp3"
-for i in $(seq 1 "$short_files"); do cp "$work/one-second.mp3" "$work/short/s$i.mp3"; done
+[ "$measures" = m4a ] || for i in $(seq 1 "$short_files"); do cp "$work/one-second.mp3" "$work/short/s$i.mp3"; done
 
 ffmpeg_one() { ffmpeg -nostdin -v error -y -i "$1" -c:a aac "$2/$(basename "$1" .mp3).aac"; }
 export -f ffmpeg_one
+ffmpeg_m4a() { ffmpeg -nostdin -v error -y -i "$1" -c:a aac -map_metadata 0 "$2/$(basename "$1" .mp3).m4a"; }
+ffmpeg_m4a_sequential() { # folder out
+  local mp3
+  rm -rf "$2"; mkdir -p "$2"
+  for mp3 in "$1"/*.mp3; do ffmpeg_m4a "$mp3" "$2"; done
+}
 ffmpeg_sequential() { # folder out
   local mp3
   rm -rf "$2"; mkdir -p "$2"
@@ -128,10 +143,29 @@ measure_short() {
   echo "(e) peak resident size on the short files: $(printf '%s\n' "${rss[@]}" | median) MB"
 }
 
+measure_m4a() { # folder files
+  local i one seq ow sw ratio=() one_w=() seq_w=()
+  for ((i = 0; i < repetitions; i++)); do
+    one=$(cli_run "$1" "$work/out" -j 1 --format m4a)
+    seq=$(timed ffmpeg_m4a_sequential "$1" "$work/out")
+    read -r ow _ <<<"$one"; read -r sw _ <<<"$seq"
+    one_w+=("$ow"); seq_w+=("$sw")
+    ratio+=("$(awk -v a="$ow" -v b="$sw" 'BEGIN { print a / b }')")
+  done
+  echo
+  echo "== (f) .m4a on $2 file(s): best wall times of $repetitions, ratio the median of each repetition's =="
+  printf '   tallowmere-cli --format m4a -j 1 %8ss   ffmpeg -c:a aac -map_metadata 0 one by one %8ss\n' \
+    "$(printf '%s\n' "${one_w[@]}" | best)" "$(printf '%s\n' "${seq_w[@]}" | best)"
+  echo "(f) m4a -j 1 / ffmpeg one by one:      $(printf '%s\n' "${ratio[@]}" | median)  (aim <= 0.95)"
+}
+
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg); processors: $processors"
 started=$SECONDS
-measure_set "20 one-minute files" "$work/batch" 20
-measure_set "one 30-minute file" "$work/long" 1
-measure_short
+if [ "$measures" != m4a ]; then
+  measure_set "20 one-minute files" "$work/batch" 20
+  measure_set "one 30-minute file" "$work/long" 1
+  measure_short
+fi
+measure_m4a "$work/batch" 20
 echo
 echo "tallowmere-cli: $cli   load average after: $(cut -d' ' -f1-3 /proc/loadavg)   measured in $((SECONDS - started)) s"

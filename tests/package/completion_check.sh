@@ -43,7 +43,10 @@ expect() {
 expect "--output --overwrite" tallowmere-cli --o
 expect "--keep-tree" tallowmere-cli --k
 expect "--jobs --json" tallowmere-cli --j
-expect "--bitrate --ext --help --jobs --json --keep-tree --output --overwrite --quiet --version -b -j -o" tallowmere-cli -
+expect "--bitrate --ext --format --help --id3 --jobs --json --keep-tree --list --no-tags --output --overwrite --quiet --shard --version -b -j -o" tallowmere-cli -
+expect "--format" tallowmere-cli --f
+expect "aac m4a" tallowmere-cli --format ""
+expect "" tallowmere-cli --shard ""
 expect "Albums song.mp3" tallowmere-cli ""
 expect "Albums song.mp3" tallowmere-cli --quiet ""
 expect "Albums" tallowmere-cli -o ""

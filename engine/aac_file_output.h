@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/conversion.h"
 #include "platform/staged_file.h"
 
 #include <filesystem>
@@ -13,17 +14,20 @@ struct AVPacket;
 namespace engine {
 
 /**
- * AAC packets written through libavformat's ADTS muxer into a staged file beside the
+ * AAC packets written through libavformat's ADTS muxer (a raw .aac file) or its MP4 muxer (an
+ * .m4a file whose edit list cuts the encoder's priming and padding) into a staged file beside the
  * destination, which appears under its name only on commit(). Failures (the disk is full, a
  * permission) throw std::runtime_error naming the destination.
  */
-class AdtsOutput
+class AacFileOutput
 {
 public:
-    AdtsOutput(const std::filesystem::path &destination, const AVCodecContext *encoder);
-    ~AdtsOutput();
-    AdtsOutput(const AdtsOutput &) = delete;
-    AdtsOutput &operator=(const AdtsOutput &) = delete;
+    /** With `tagsFrom`, the source's tags go into the file (ADTS: as an ID3v2.4 tag at its start). */
+    AacFileOutput(const std::filesystem::path &destination, const AVCodecContext *encoder, OutputFormat format,
+                  const AVFormatContext *tagsFrom = nullptr);
+    ~AacFileOutput();
+    AacFileOutput(const AacFileOutput &) = delete;
+    AacFileOutput &operator=(const AacFileOutput &) = delete;
 
     /** Writes one encoder packet (timestamps in the encoder's time base). */
     void write(AVPacket *packet);
@@ -40,6 +44,7 @@ private:
     };
 
     static int WriteBytes(void *opaque, uint8_t *data, int size);
+    static int64_t Seek(void *opaque, int64_t offset, int whence);
     void check(int result, const char *what) const;
 
     std::filesystem::path destination_;

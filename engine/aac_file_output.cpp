@@ -1,0 +1,142 @@
+#include "engine/aac_file_output.h"
+
+#include "engine/carried_tags.h"
+#include "engine/ffmpeg_error.h"
+
+#include <cstring>
+#include <new>
+#include <stdexcept>
+#include <system_error>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/mem.h>
+}
+
+namespace engine {
+
+namespace {
+
+constexpr int BufferSize = 64 * 1024;
+
+platform::StagedFile StageBeside(const std::filesystem::path &destination)
+{
+    try {
+        return platform::StagedFile(destination);
+    } catch (const std::system_error &error) {
+        throw std::runtime_error(error.what());
+    }
+}
+
+const char *MuxerName(OutputFormat format)
+{
+    switch (format) {
+    case OutputFormat::Adts: return "adts";
+    case OutputFormat::Mp4: return "ipod"; // the MP4 muxer as it writes .m4a files
+    }
+    return "adts";
+}
+
+} // namespace
+
+void AacFileOutput::Release::operator()(AVFormatContext *format) const
+{
+    avformat_free_context(format);
+}
+
+void AacFileOutput::Release::operator()(AVIOContext *io) const
+{
+    av_freep(&io->buffer);
+    avio_context_free(&io);
+}
+
+AacFileOutput::AacFileOutput(const std::filesystem::path &destination, const AVCodecContext *encoder,
+                             OutputFormat format, const AVFormatContext *tagsFrom)
+    : destination_(destination)
+    , file_(StageBeside(destination))
+    , encoder_(encoder)
+{
+    auto *buffer = static_cast<unsigned char *>(av_malloc(BufferSize));
+    if (!buffer)
+        throw std::bad_alloc();
+    // The MP4 muxer goes back to fill in sizes and writes its index at the end; ADTS only appends.
+    const auto seek = format == OutputFormat::Mp4 ? &AacFileOutput::Seek : nullptr;
+    io_.reset(avio_alloc_context(buffer, BufferSize, 1, this, nullptr, &AacFileOutput::WriteBytes, seek));
+    if (!io_) {
+        av_free(buffer);
+        throw std::bad_alloc();
+    }
+    AVFormatContext *muxer = nullptr;
+    check(avformat_alloc_output_context2(&muxer, nullptr, MuxerName(format), nullptr), "cannot set up the muxer");
+    format_.reset(muxer);
+    format_->pb = io_.get();
+    format_->flags |= AVFMT_FLAG_CUSTOM_IO;
+    AVStream *stream = avformat_new_stream(format_.get(), nullptr);
+    if (!stream)
+        throw std::bad_alloc();
+    check(avcodec_parameters_from_context(stream->codecpar, encoder), "cannot set up the muxer");
+    stream->time_base = encoder->time_base;
+    const AVStream *cover = tagsFrom ? CarryTags(tagsFrom, format_.get()) : nullptr;
+    AVDictionary *options = nullptr;
+    if (tagsFrom && format == OutputFormat::Adts)
+        av_dict_set(&options, "write_id3v2", "1", 0);
+    const int written = avformat_write_header(format_.get(), &options);
+    av_dict_free(&options);
+    check(written, "cannot write");
+    if (cover)
+        check(WriteCover(tagsFrom, format_.get(), cover), "cannot write the cover into");
+}
+
+AacFileOutput::~AacFileOutput() = default;
+
+int AacFileOutput::WriteBytes(void *opaque, uint8_t *data, int size)
+{
+    auto *self = static_cast<AacFileOutput *>(opaque);
+    const int error = self->file_.write(data, static_cast<std::size_t>(size));
+    if (error != 0) {
+        self->writeError_ = error;
+        return AVERROR(error);
+    }
+    return size;
+}
+
+int64_t AacFileOutput::Seek(void *opaque, int64_t offset, int whence)
+{
+    if (whence & AVSEEK_SIZE)
+        return -1; // the muxer does without the size
+    auto *self = static_cast<AacFileOutput *>(opaque);
+    return self->file_.seek(offset, whence & ~AVSEEK_FORCE);
+}
+
+void AacFileOutput::check(int result, const char *what) const
+{
+    if (result >= 0)
+        return;
+    const int code = writeError_ != 0 ? AVERROR(writeError_) : result;
+    throw std::runtime_error(std::string(what) + " '" + destination_.string() + "': " + FfmpegErrorText(code));
+}
+
+void AacFileOutput::write(AVPacket *packet)
+{
+    packet->stream_index = 0;
+    av_packet_rescale_ts(packet, encoder_->time_base, format_->streams[0]->time_base);
+    check(av_write_frame(format_.get(), packet), "cannot write");
+    ++packets_;
+}
+
+void AacFileOutput::commit()
+{
+    check(av_write_trailer(format_.get()), "cannot write");
+    avio_flush(io_.get());
+    check(io_->error, "cannot write");
+    if (packets_ == 0)
+        throw std::runtime_error("the result would be empty");
+    try {
+        file_.commit();
+    } catch (const std::system_error &error) {
+        throw std::runtime_error(std::string(error.what()));
+    }
+}
+
+} // namespace engine

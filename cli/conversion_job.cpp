@@ -1,12 +1,15 @@
 #include "cli/conversion_job.h"
 
+#include "cli/job_deadline.h"
+
 #include "engine/conversion.h"
 
 #include <chrono>
 
 namespace cli {
 
-FileReport RunConversionJob(const PlannedFile &file, long bitRate, bool overwrite, const std::atomic<bool> &stop)
+FileReport RunConversionJob(const PlannedFile &file, long bitRate, bool overwrite, const std::atomic<bool> &stop,
+                            std::chrono::milliseconds timeLimit)
 {
     const auto start = std::chrono::steady_clock::now();
     FileReport report;
@@ -29,7 +32,8 @@ FileReport RunConversionJob(const PlannedFile &file, long bitRate, bool overwrit
     request.source = file.source.path;
     request.destination = file.destination;
     request.bitRate = bitRate;
-    request.stop = &stop;
+    const JobDeadline deadline(stop, timeLimit);
+    request.stop = &deadline.stop();
     const engine::ConversionResult result = engine::Convert(request);
     switch (result.status) {
     case engine::ConversionResult::Status::Converted: report.status = FileReport::Status::Converted; break;
@@ -37,6 +41,10 @@ FileReport RunConversionJob(const PlannedFile &file, long bitRate, bool overwrit
     case engine::ConversionResult::Status::Stopped: report.status = FileReport::Status::Stopped; break;
     }
     report.reason = result.reason;
+    if (report.status == FileReport::Status::Stopped && deadline.expired()) {
+        report.status = FileReport::Status::Failed;
+        report.reason = TookTooLongReason;
+    }
     report.audioSeconds = result.audioSeconds;
     report.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return report;

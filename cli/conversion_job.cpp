@@ -1,12 +1,15 @@
 #include "cli/conversion_job.h"
 
+#include "cli/job_deadline.h"
+
 #include "engine/conversion.h"
 
 #include <chrono>
 
 namespace cli {
 
-FileReport RunConversionJob(const PlannedFile &file, const JobSettings &settings, const std::atomic<bool> &stop)
+FileReport RunConversionJob(const PlannedFile &file, const JobSettings &settings, const std::atomic<bool> &stop,
+                            std::chrono::milliseconds timeLimit)
 {
     const auto start = std::chrono::steady_clock::now();
     FileReport report;
@@ -31,7 +34,8 @@ FileReport RunConversionJob(const PlannedFile &file, const JobSettings &settings
     request.bitRate = settings.bitRate;
     request.format = settings.format;
     request.tags = settings.tags;
-    request.stop = &stop;
+    const JobDeadline deadline(stop, timeLimit);
+    request.stop = &deadline.stop();
     const engine::ConversionResult result = engine::Convert(request);
     switch (result.status) {
     case engine::ConversionResult::Status::Converted: report.status = FileReport::Status::Converted; break;
@@ -40,6 +44,10 @@ FileReport RunConversionJob(const PlannedFile &file, const JobSettings &settings
     }
     report.reason = result.reason;
     report.warning = result.warning;
+    if (report.status == FileReport::Status::Stopped && deadline.expired()) {
+        report.status = FileReport::Status::Failed;
+        report.reason = TookTooLongReason;
+    }
     report.audioSeconds = result.audioSeconds;
     report.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return report;

@@ -5,8 +5,12 @@
 #include "engine/conversion.h"
 
 #include <atomic>
+#include <chrono>
 
 namespace cli {
+
+/** The reason given for a job stopped by its time limit. */
+inline constexpr char TookTooLongReason[] = "took too long";
 
 /** What every conversion of a run shares. */
 struct JobSettings
@@ -19,8 +23,10 @@ struct JobSettings
 
 /**
  * Converts one planned file in process: skipped when its result exists (unless settings.overwrite),
- * its folder made when missing, then the engine's conversion.
+ * its folder made when missing, then the engine's conversion, stopped (leaving no file) when
+ * `stop` is raised or `timeLimit` passes.
  */
-FileReport RunConversionJob(const PlannedFile &file, const JobSettings &settings, const std::atomic<bool> &stop);
+FileReport RunConversionJob(const PlannedFile &file, const JobSettings &settings, const std::atomic<bool> &stop,
+                            std::chrono::milliseconds timeLimit);
 
 } // namespace cli

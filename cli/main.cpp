@@ -4,6 +4,7 @@
 #include "cli/conversion_job.h"
 #include "cli/destination_plan.h"
 #include "cli/input_collection.h"
+#include "cli/job_deadline.h"
 #include "cli/job_pool.h"
 #include "cli/progress_reporter.h"
 #include "cli/run_summary.h"
@@ -99,7 +100,8 @@ int main(int argc, char **argv)
     cli::RunJobs(
         jobs, plan.files.size(), stopRequested,
         [&](std::size_t i) {
-            reports[i] = cli::RunConversionJob(plan.files[i], settings, stopRequested);
+            reports[i] = cli::RunConversionJob(plan.files[i], settings, stopRequested,
+                                               cli::JobTimeLimit(plan.files[i].source.size));
             progress.fileFinished(reports[i]);
         },
         [&] { progress.tick(); }, LiveLineInterval);

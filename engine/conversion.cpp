@@ -11,6 +11,7 @@
 #include <exception>
 #include <optional>
 #include <stdexcept>
+#include <string>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -22,6 +23,9 @@ namespace engine {
 namespace {
 
 constexpr std::int64_t ToleranceFrames = 2;
+// The highest rate audio is recorded at (768 kHz); a header claiming more is damaged, and
+// resampling from it would take minutes and gigabytes within a single call.
+constexpr int MaxSourceSampleRate = 768000;
 
 struct Stopped
 {
@@ -72,6 +76,8 @@ ConversionResult ConvertOrThrow(const ConversionRequest &request)
     const AVCodecContext *input = decoder.codec();
     if (input->sample_rate <= 0 || input->ch_layout.nb_channels <= 0)
         throw std::runtime_error("its audio stream has no sample rate or no channels");
+    if (input->sample_rate > MaxSourceSampleRate)
+        throw std::runtime_error("its audio stream claims a sample rate of " + std::to_string(input->sample_rate) + " Hz");
     if (request.acceptSource) {
         const std::string refusal = request.acceptSource(
             SourceAudio{decoder.containerName(), input->codec->name, input->sample_rate, input->ch_layout.nb_channels});

@@ -158,6 +158,11 @@ TEST_F(EngineConversion, FailuresLeaveNoFileKeepAnOlderOneAndSayWhy)
     };
     const Case cases[] = {
         {"text named .mp3", bytes("text.mp3", "This is a text file, not audio.\n"), "not an audio file"},
+        // Found by the fuzzer: resampling from it took over a minute and gigabytes in one call.
+        {"WAV header claiming 1,275,112,516 Hz",
+         bytes("fast.wav", QByteArray::fromBase64("UklGRjQAAABXQVZFZGF0YRAAAAALMFV6n8TpDjNYfaLH7BE2Zm10IBAAAAABAAIARK"
+                                                  "wATElTVAAEABAA")),
+         "claims a sample rate of 1275112516 Hz"},
         {"empty file", bytes("empty.mp3", {}), "empty"},
         {"WAV at 268 MHz", bytes("fast.wav", [] {
              QByteArray wav = SineWavBytes({44100, 2, 0.5});

@@ -53,11 +53,16 @@ bool CanRunUnprivileged()
     return check.waitForFinished(10000) && check.exitStatus() == QProcess::NormalExit && check.exitCode() == 0;
 }
 
+QStringList UnprivilegedCommand(const QStringList &command)
+{
+    return IsRoot() ? Setpriv + command : command;
+}
+
 void PrepareDriver(QProcess &process, const QStringList &steps, DriverUser user, const QString &home)
 {
     QStringList command = QStringList{QStringLiteral(CONVERSION_DRIVER_PATH)} + steps;
-    if (user == DriverUser::Unprivileged && IsRoot())
-        command = Setpriv + command;
+    if (user == DriverUser::Unprivileged)
+        command = UnprivilegedCommand(command);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("HOME"), home);
     environment.insert(QStringLiteral("TMPDIR"), home);

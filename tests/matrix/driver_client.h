@@ -30,6 +30,9 @@ struct DriverOutput
 /** Whether the driver can run unprivileged here; a root test without setpriv cannot. */
 bool CanRunUnprivileged();
 
+/** The command that runs `command` (a program and its arguments) as DriverUser::Unprivileged. */
+QStringList UnprivilegedCommand(const QStringList &command);
+
 /** Sets up the process that runs the driver with the steps; `home` is its HOME. */
 void PrepareDriver(QProcess &process, const QStringList &steps, DriverUser user, const QString &home);
 

@@ -7,10 +7,10 @@
 #include "convert/tool_resources.h"
 #include "filelist/file_list_model.h"
 #include "support/conversion_checks.h"
+#include "support/small_file_system.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -19,37 +19,6 @@
 #include <unistd.h>
 
 namespace {
-/** A tmpfs of the given size mounted on a folder for the object's lifetime. */
-class SmallFileSystem
-{
-public:
-    SmallFileSystem(const QString &folder, qint64 kilobytes)
-        : folder_(folder)
-    {
-        QDir().mkpath(folder);
-        const ProcessResult mount = RunProcess(
-            "mount", {"-t", "tmpfs", "-o", QStringLiteral("size=%1k,mode=0700").arg(kilobytes), "tmpfs", folder});
-        mounted_ = mount.finished && mount.exitCode == 0;
-    }
-    ~SmallFileSystem()
-    {
-        if (mounted_)
-            RunProcess("umount", {"-l", folder_});
-    }
-    bool mounted() const { return mounted_; }
-
-    /** Fills the file system with one file until only the given room is left. */
-    bool leaveRoom(qint64 bytes) const
-    {
-        const qint64 free = QStorageInfo(folder_).bytesAvailable();
-        return free > bytes && WriteBytes(folder_ + "/filler", QByteArray(free - bytes, 'x'));
-    }
-
-private:
-    QString folder_;
-    bool mounted_ = false;
-};
-
 constexpr qint64 Kilobyte = 1024;
 } // namespace
 

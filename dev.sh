@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sets up a Debian 12 machine, builds, then runs the application or every test.
 #   ./dev.sh run        build and start Tallowmere
 #   ./dev.sh test       build and run every test with ctest
@@ -6,6 +7,7 @@
 #                       check it: Depends, the unpacked programs, desktop entry, AppStream, lintian
 #   ./dev.sh sanitize   build in build-asan with AddressSanitizer and UndefinedBehaviorSanitizer
 #                       and run the tests there; any sanitizer report fails the run
+#   ./dev.sh format     format every C++ file with clang-format (format-check: only report)
 #   ./dev.sh fuzz [s]   build the libFuzzer targets in build-fuzz (clang) and run each for s
 #                       seconds (default 20)
 set -euo pipefail
@@ -18,6 +20,7 @@ packages=(
   lame ffmpeg parallel libavcodec-dev libavformat-dev libswresample-dev libavutil-dev
   fonts-liberation xdg-utils xvfb xauth x11-utils
   help2man dpkg-dev lintian appstream desktop-file-utils bash-completion
+  clang-format
 )
 # The fuzz targets need clang's libFuzzer; llvm-symbolizer names the lines in sanitizer reports.
 fuzz_packages=(clang libclang-rt-14-dev llvm)
@@ -35,9 +38,15 @@ install_missing_packages() {
   $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
 }
 
+# TALLOWMERE_WERROR=ON in the environment (CI sets it) makes every warning an error.
 build() {
-  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALLOWMERE_WERROR="${TALLOWMERE_WERROR:-OFF}"
   cmake --build build -j"$(nproc)"
+}
+
+# Every C++ file git knows, formatted by .clang-format; with --dry-run --Werror, only checked.
+format() {
+  git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --style=file "$@"
 }
 
 # Built with clang, whose sanitizers write every report, UndefinedBehaviorSanitizer's included,
@@ -102,8 +111,16 @@ case "${1:-}" in
     install_missing_packages "${packages[@]}" "${fuzz_packages[@]}"
     fuzz "${2:-20}"
     ;;
+  format)
+    install_missing_packages clang-format
+    format -i
+    ;;
+  format-check)
+    install_missing_packages clang-format
+    format --dry-run --Werror
+    ;;
   *)
-    echo "usage: $0 run|test|package|sanitize|fuzz [seconds]" >&2
+    echo "usage: $0 run|test|package|sanitize|fuzz [seconds]|format|format-check" >&2
     exit 2
     ;;
 esac

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's file list: removing, clearing and carrying items, and the
 // four ways of filling it.
 #include "form1.h"
@@ -49,7 +50,8 @@ bool Form1::fileListEvent(QObject *watched, QEvent *event)
     if (watched == ListView1 && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Delete) {
-            RunUntrappedHandler(dialogs_, procedureText("ListView1_KeyDown"), [this] { ListView1_KeyDown(DeleteKeyCode); });
+            RunUntrappedHandler(dialogs_, procedureText("ListView1_KeyDown"),
+                                [this] { ListView1_KeyDown(DeleteKeyCode); });
             return true;
         }
         return false;
@@ -76,9 +78,7 @@ bool Form1::fileListEvent(QObject *watched, QEvent *event)
         // While an item is carried, the view must not move the selection itself.
         return IsDragging;
     }
-    case QEvent::MouseButtonRelease:
-        ListView1_MouseUp();
-        return false;
+    case QEvent::MouseButtonRelease: ListView1_MouseUp(); return false;
     case QEvent::MouseButtonDblClick:
         RunUntrappedHandler(dialogs_, procedureText("ListView1_DblClick"), [this] { ListView1_DblClick(); });
         return true;
@@ -102,8 +102,7 @@ bool Form1::fileListEvent(QObject *watched, QEvent *event)
         RunUntrappedHandler(dialogs_, procedureText("ListView1_OLEDragDrop"), [&] { ListView1_OLEDragDrop(paths); });
         return true;
     }
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -238,15 +237,17 @@ void Form1::PushButton3_Click()
     QString answer;
     QString folder;
     trap.run(100, [&] {
-        answer = dialogs_.inputBox(QStringLiteral("Enter file extension to load:\r\r"
-                                                  "(* for all files, txt for all txt files, doc for all doc files, etc.)"),
-                                   applicationTitle_, settings_.read(Setting::Extension));
+        answer
+            = dialogs_.inputBox(QStringLiteral("Enter file extension to load:\r\r"
+                                               "(* for all files, txt for all txt files, doc for all doc files, etc.)"),
+                                applicationTitle_, settings_.read(Setting::Extension));
     });
     if (trap.test(102, [&] { return answer.isEmpty(); }))
         return;
     trap.run(104, [&] { settings_.write(Setting::Extension, answer); });
     trap.run(106, [&] {
-        folder = BrowseForFolder(dialogs_, QStringLiteral("Please select folder:"), settings_.read(Setting::LastFolder));
+        folder
+            = BrowseForFolder(dialogs_, QStringLiteral("Please select folder:"), settings_.read(Setting::LastFolder));
     });
     if (trap.test(108, [&] { return folder.isEmpty(); }))
         return;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's skin and its pointer feedback.
 #include "form1.h"
 
@@ -63,9 +64,9 @@ void Form1::ApplySkin()
 
 void Form1::connectPointerFeedback()
 {
-    for (QWidget *control : std::initializer_list<QWidget *>{this, PushButton1, PushButton2, PushButton3, PushButton4,
-                                                              PushButton7, PushButton8, Frame3, Frame5, Option1,
-                                                              Option2, Text1}) {
+    for (QWidget *control :
+         std::initializer_list<QWidget *>{this, PushButton1, PushButton2, PushButton3, PushButton4, PushButton7,
+                                          PushButton8, Frame3, Frame5, Option1, Option2, Text1}) {
         control->setMouseTracking(true);
         if (control != this)
             control->installEventFilter(this);

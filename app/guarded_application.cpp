@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "guarded_application.h"
 
 #include "base/error_trap.h"
@@ -7,8 +8,7 @@
 
 GuardedApplication::GuardedApplication(int &argc, char **argv)
     : QApplication(argc, argv)
-{
-}
+{ }
 
 bool GuardedApplication::notify(QObject *receiver, QEvent *event)
 {

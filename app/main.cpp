@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "form1.h"
 #include "guarded_application.h"
 #include "qt_dialogs.h"
@@ -32,12 +33,14 @@ int main(int argc, char *argv[])
     services.desktopLookUp = [] { return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation); };
     services.homePage.uniform = UniformFromTimeOfDay;
     // Addresses and folders go to the desktop's opener (xdg-open); failures are not reported.
-    services.homePage.open = [](const QString &address) { GShell(address, 2, QString(), QString(), QStringLiteral("open"), 0); };
+    services.homePage.open
+        = [](const QString &address) { GShell(address, 2, QString(), QString(), QStringLiteral("open"), 0); };
     services.endProcess = [] {
         EndWaitedProcess();
         std::_Exit(0);
     };
-    services.openFolder = [](const QString &folder) { GShell(folder, 5, QString(), QString(), QStringLiteral("open"), 0); };
+    services.openFolder
+        = [](const QString &folder) { GShell(folder, 5, QString(), QString(), QStringLiteral("open"), 0); };
 
     Form1 window(services);
     dialogs.setOwner(&window);

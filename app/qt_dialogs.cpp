@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "qt_dialogs.h"
 
 #include <QFileDialog>
@@ -18,8 +19,9 @@ QString QtFilter(const QString &pairs)
     QStringList filters;
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
         const QString pattern = QString(parts[i + 1]).replace(QLatin1Char(';'), QLatin1Char(' '));
-        filters << (parts[i].contains(QLatin1Char('(') + pattern + QLatin1Char(')')) ? parts[i]
-                                                                                       : parts[i] + QStringLiteral(" (") + pattern + QLatin1Char(')'));
+        filters << (parts[i].contains(QLatin1Char('(') + pattern + QLatin1Char(')'))
+                        ? parts[i]
+                        : parts[i] + QStringLiteral(" (") + pattern + QLatin1Char(')'));
     }
     return filters.join(QStringLiteral(";;"));
 }
@@ -27,8 +29,7 @@ QString QtFilter(const QString &pairs)
 
 QtDialogs::QtDialogs(QWidget *owner)
     : owner_(owner)
-{
-}
+{ }
 
 void QtDialogs::errorBox(const QString &text)
 {
@@ -51,7 +52,8 @@ bool QtDialogs::question(const QString &text, const QString &caption)
 QString QtDialogs::inputBox(const QString &prompt, const QString &caption, const QString &preset)
 {
     bool accepted = false;
-    const QString answer = QInputDialog::getText(owner_, caption, Displayed(prompt), QLineEdit::Normal, preset, &accepted);
+    const QString answer
+        = QInputDialog::getText(owner_, caption, Displayed(prompt), QLineEdit::Normal, preset, &accepted);
     return accepted ? answer : QString();
 }
 

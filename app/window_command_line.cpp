@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "window_command_line.h"
 
 #include <QCommandLineParser>
@@ -13,8 +14,8 @@ const QString ProgramName = QStringLiteral("tallowmere");
 WindowCommandLine Refused(const QString &reason)
 {
     return {WindowCommandLine::Action::Refuse,
-            ProgramName + QStringLiteral(": ") + reason + QStringLiteral("\nTry '") + ProgramName +
-                QStringLiteral(" --help' for more information.\n")};
+            ProgramName + QStringLiteral(": ") + reason + QStringLiteral("\nTry '") + ProgramName
+                + QStringLiteral(" --help' for more information.\n")};
 }
 
 // QCommandLineParser names the program by the path it was started with (or not at all
@@ -23,7 +24,8 @@ WindowCommandLine Refused(const QString &reason)
 QString HelpText(const QCommandLineParser &parser)
 {
     const QString text = parser.helpText();
-    return QStringLiteral("Usage: ") + ProgramName + QStringLiteral(" [options]") + text.mid(text.indexOf(QLatin1Char('\n')));
+    return QStringLiteral("Usage: ") + ProgramName + QStringLiteral(" [options]")
+        + text.mid(text.indexOf(QLatin1Char('\n')));
 }
 
 } // namespace
@@ -31,12 +33,13 @@ QString HelpText(const QCommandLineParser &parser)
 WindowCommandLine ParseWindowCommandLine(const QStringList &arguments)
 {
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Converts a batch of MP3 files into AAC files. Build a list of MP3 files in the window\n"
-        "(pick files, add a whole folder, drag files and folders onto the list, or load the\n"
-        "sample files), choose where the results go, and press \"Start Converting\".\n\n"
-        "The window takes no file names on its command line; drop them onto its list."));
-    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help and exit."));
+    parser.setApplicationDescription(
+        QStringLiteral("Converts a batch of MP3 files into AAC files. Build a list of MP3 files in the window\n"
+                       "(pick files, add a whole folder, drag files and folders onto the list, or load the\n"
+                       "sample files), choose where the results go, and press \"Start Converting\".\n\n"
+                       "The window takes no file names on its command line; drop them onto its list."));
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Show this help and exit."));
     const QCommandLineOption version(QStringLiteral("version"), QStringLiteral("Show the version and exit."));
     parser.addOption(help);
     parser.addOption(version);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <QString>
@@ -6,7 +7,12 @@
 /** What the window program's command line asks for: the window, or a text and the end. */
 struct WindowCommandLine
 {
-    enum class Action { OpenWindow, ShowHelp, ShowVersion, Refuse };
+    enum class Action {
+        OpenWindow,
+        ShowHelp,
+        ShowVersion,
+        Refuse
+    };
     Action action = Action::OpenWindow;
     /** The help or version text for standard output, or the reason for refusing. */
     QString text;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app_error.h"
 
 #include "platform/system_error.h"
@@ -9,8 +10,7 @@ AppError::AppError(int number, QString description, QString source)
     , description_(description.isEmpty() ? RuntimeErrorText(number) : std::move(description))
     , source_(std::move(source))
     , what_(description_.toStdString())
-{
-}
+{ }
 
 AppError AppError::fromErrno(int errnoValue)
 {

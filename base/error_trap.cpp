@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "error_trap.h"
 
 #include "app_identity.h"
@@ -29,8 +30,7 @@ QString ErrorBoxText(const QString &description, const QString &procedureText)
 ErrorTrap::ErrorTrap(Dialogs &dialogs, QString procedureText)
     : dialogs_(dialogs)
     , procedureText_(std::move(procedureText))
-{
-}
+{ }
 
 void ErrorTrap::report(std::exception_ptr error)
 {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include "app_error.h"
@@ -32,16 +33,14 @@ public:
     ErrorTrap(Dialogs &dialogs, QString procedureText);
 
     /** Runs a statement under a new line number. */
-    template<class Statement>
-    void run(int line, Statement &&statement)
+    template<class Statement> void run(int line, Statement &&statement)
     {
         line_ = line;
         run(std::forward<Statement>(statement));
     }
 
     /** Runs a statement that keeps the current line number. */
-    template<class Statement>
-    void run(Statement &&statement)
+    template<class Statement> void run(Statement &&statement)
     {
         try {
             std::forward<Statement>(statement)();
@@ -55,8 +54,7 @@ public:
      * is reported and the result is true: execution resumes with the first
      * statement under the condition.
      */
-    template<class Condition>
-    bool test(int line, Condition &&condition)
+    template<class Condition> bool test(int line, Condition &&condition)
     {
         line_ = line;
         try {
@@ -85,8 +83,7 @@ void ReportUntrappedFailure(Dialogs &dialogs, const QString &procedureText, std:
  * Runs an event handler that has no trap of its own. A failure is shown in the
  * error box with the handler's name instead of ending the program.
  */
-template<class Handler>
-void RunUntrappedHandler(Dialogs &dialogs, const QString &procedureText, Handler &&handler)
+template<class Handler> void RunUntrappedHandler(Dialogs &dialogs, const QString &procedureText, Handler &&handler)
 {
     try {
         std::forward<Handler>(handler)();

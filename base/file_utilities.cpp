@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "file_utilities.h"
 
 #include "base/app_error.h"
@@ -58,8 +59,7 @@ void RemoveFile(const QString &path)
         return;
     try {
         ForceDeleteFile(path);
-    } catch (const AppError &) {
-    }
+    } catch (const AppError &) { }
 }
 
 void ForceDeleteFile(const QString &path)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "settings.h"
 
 #include "app_error.h"
@@ -9,13 +10,11 @@
 
 AppSettings::AppSettings()
     : store_(OpenUserSettingsStore(QString::fromLatin1(ApplicationName)))
-{
-}
+{ }
 
 AppSettings::AppSettings(const QString &iniFile)
     : store_(std::make_unique<QSettings>(iniFile, QSettings::IniFormat))
-{
-}
+{ }
 
 AppSettings::~AppSettings() = default;
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/cli_options.h"
 
 #include "engine/bit_rate.h"
@@ -36,8 +37,7 @@ public:
     Arguments(int argc, const char *const *argv)
         : argc_(argc)
         , argv_(argv)
-    {
-    }
+    { }
 
     bool more() const { return index_ < argc_; }
     std::string_view next() { return argv_[index_++]; }
@@ -54,11 +54,10 @@ public:
             }
             return next();
         }
-        if (!shortName.empty() && argument.size() > shortName.size() && argument.starts_with(shortName) &&
-            !argument.starts_with("--"))
+        if (!shortName.empty() && argument.size() > shortName.size() && argument.starts_with(shortName)
+            && !argument.starts_with("--"))
             return argument.substr(shortName.size());
-        if (argument.size() > longName.size() + 1 && argument.starts_with(longName) &&
-            argument[longName.size()] == '=')
+        if (argument.size() > longName.size() + 1 && argument.starts_with(longName) && argument[longName.size()] == '=')
             return argument.substr(longName.size() + 1);
         return std::nullopt;
     }

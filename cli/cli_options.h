@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include "engine/conversion.h"
@@ -10,35 +11,33 @@ namespace cli {
 /** What the command line asks for. */
 struct CliOptions
 {
-    enum class Action
-    {
+    enum class Action {
         Convert,
         ShowHelp,
         ShowVersion,
         Invalid,
     };
-    enum class Output
-    {
+    enum class Output {
         Progress, // a live line on a terminal, a line per file otherwise
-        Quiet,    // failures only
-        Json,     // one JSON object per file
+        Quiet, // failures only
+        Json, // one JSON object per file
     };
 
     Action action = Action::Invalid;
     std::vector<std::string> paths;
     std::vector<std::string> extensions; // lower case, without the dot; "mp3" when none is given
-    std::string outputFolder;            // empty: each result beside its source
+    std::string outputFolder; // empty: each result beside its source
     bool keepTree = false;
     bool overwrite = false;
-    int jobs = 0;      // 0: the processors the process may use
-    long bitRate = 0;  // bit/s; 0: 64 kbit/s per channel
+    int jobs = 0; // 0: the processors the process may use
+    long bitRate = 0; // bit/s; 0: 64 kbit/s per channel
     Output output = Output::Progress;
     engine::OutputFormat format = engine::OutputFormat::Adts;
     int shardIndex = 1; // --shard K/N: this run takes part K (from 1) of N
     int shardCount = 1;
-    bool list = false;  // print the plan, convert nothing
-    bool tags = true;   // .m4a: carry the source's tags and cover over (--no-tags)
-    bool id3 = false;   // .aac: write the source's tags as an ID3v2.4 tag
+    bool list = false; // print the plan, convert nothing
+    bool tags = true; // .m4a: carry the source's tags and cover over (--no-tags)
+    bool id3 = false; // .aac: write the source's tags as an ID3v2.4 tag
     std::string error; // why the arguments are invalid
 };
 

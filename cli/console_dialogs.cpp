@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/console_dialogs.h"
 
 #include <cstdio>
@@ -6,7 +7,8 @@ namespace cli {
 
 void ConsoleDialogs::errorBox(const QString &text)
 {
-    std::fprintf(stderr, "tallowmere-cli: %s\n", qUtf8Printable(QString(text).replace(QLatin1Char('\n'), QLatin1Char(' '))));
+    std::fprintf(stderr, "tallowmere-cli: %s\n",
+                 qUtf8Printable(QString(text).replace(QLatin1Char('\n'), QLatin1Char(' '))));
 }
 
 void ConsoleDialogs::message(const QString &text, const QString &)

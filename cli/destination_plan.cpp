@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/destination_plan.h"
 
 #include <iterator>
@@ -28,7 +29,7 @@ DestinationPlan PlanDestinations(const std::vector<SourceFile> &sources, const s
                                  bool keepTree, const std::string &extension)
 {
     DestinationPlan plan;
-    std::map<std::filesystem::path, std::filesystem::path> sourceAt;      // identity -> source
+    std::map<std::filesystem::path, std::filesystem::path> sourceAt; // identity -> source
     std::map<std::filesystem::path, std::filesystem::path> destinationOf; // identity -> its source
     for (const SourceFile &source : sources)
         sourceAt.emplace(Identity(source.path), source.path);
@@ -54,7 +55,8 @@ DestinationPlan PlanDestinations(const std::vector<SourceFile> &sources, const s
 std::vector<PlannedFile> ShardOf(std::vector<PlannedFile> files, int index, int count)
 {
     const auto boundary = [&](int part) {
-        return static_cast<std::ptrdiff_t>(files.size() * static_cast<std::size_t>(part) / static_cast<std::size_t>(count));
+        return static_cast<std::ptrdiff_t>(files.size() * static_cast<std::size_t>(part)
+                                           / static_cast<std::size_t>(count));
     };
     const std::ptrdiff_t first = boundary(index - 1);
     const std::ptrdiff_t last = boundary(index);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <cstdint>
@@ -9,8 +10,7 @@ namespace cli {
 /** How one file of a run ended. */
 struct FileReport
 {
-    enum class Status
-    {
+    enum class Status {
         Converted,
         Skipped, // its result existed already
         Failed,

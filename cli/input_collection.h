@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <cstdint>
@@ -12,9 +13,9 @@ namespace cli {
 /** A file to convert. */
 struct SourceFile
 {
-    std::filesystem::path path;  // absolute
-    std::filesystem::path root;  // the folder it was found under; empty for a file given by name
-    std::uintmax_t size = 0;     // bytes, for the time left
+    std::filesystem::path path; // absolute
+    std::filesystem::path root; // the folder it was found under; empty for a file given by name
+    std::uintmax_t size = 0; // bytes, for the time left
 };
 
 /**

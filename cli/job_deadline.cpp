@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/job_deadline.h"
 
 namespace cli {
@@ -15,10 +16,9 @@ std::chrono::milliseconds JobTimeLimit(std::uintmax_t sourceBytes)
 
 JobDeadline::JobDeadline(const std::atomic<bool> &runStop, std::chrono::milliseconds limit)
     : watcher_([this, &runStop, end = std::chrono::steady_clock::now() + limit](std::stop_token done) {
-          watch(done, runStop, end);
-      })
-{
-}
+        watch(done, runStop, end);
+    })
+{ }
 
 void JobDeadline::watch(std::stop_token done, const std::atomic<bool> &runStop,
                         std::chrono::steady_clock::time_point end)

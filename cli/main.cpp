@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tallowmere-cli: converts many audio files into AAC on every processor, without a window.
 #include "cli/cli_options.h"
 #include "cli/console_dialogs.h"
@@ -34,17 +35,14 @@ int main(int argc, char **argv)
     using cli::CliOptions;
     const CliOptions options = cli::ParseCliOptions(argc, argv);
     switch (options.action) {
-    case CliOptions::Action::ShowHelp:
-        std::fputs(cli::CliUsageText().c_str(), stdout);
-        return cli::ExitStatus::Success;
+    case CliOptions::Action::ShowHelp: std::fputs(cli::CliUsageText().c_str(), stdout); return cli::ExitStatus::Success;
     case CliOptions::Action::ShowVersion:
         std::printf("tallowmere-cli %s\n", TALLOWMERE_VERSION);
         return cli::ExitStatus::Success;
     case CliOptions::Action::Invalid:
         std::fprintf(stderr, "tallowmere-cli: %s (try 'tallowmere-cli --help')\n", options.error.c_str());
         return cli::ExitStatus::Usage;
-    case CliOptions::Action::Convert:
-        break;
+    case CliOptions::Action::Convert: break;
     }
 
     // Every failure is reported as the file's reason.
@@ -63,8 +61,8 @@ int main(int argc, char **argv)
     if (sharded)
         std::sort(sources.begin(), sources.end(),
                   [](const cli::SourceFile &a, const cli::SourceFile &b) { return a.path.native() < b.path.native(); });
-    cli::DestinationPlan plan = cli::PlanDestinations(sources, options.outputFolder, options.keepTree,
-                                                      m4a ? ".m4a" : ".aac");
+    cli::DestinationPlan plan
+        = cli::PlanDestinations(sources, options.outputFolder, options.keepTree, m4a ? ".m4a" : ".aac");
     // Clashes are checked over all the inputs, so that every shard refuses the same run.
     if (!plan.clashes.empty()) {
         cli::PrintClashes(plan.clashes, stderr);
@@ -82,8 +80,9 @@ int main(int argc, char **argv)
         return cli::ExitStatus::Success;
     }
 
-    const std::uintmax_t bytes = std::accumulate(sources.begin(), sources.end(), std::uintmax_t{0},
-                                                 [](std::uintmax_t sum, const cli::SourceFile &s) { return sum + s.size; });
+    const std::uintmax_t bytes
+        = std::accumulate(sources.begin(), sources.end(), std::uintmax_t{0},
+                          [](std::uintmax_t sum, const cli::SourceFile &s) { return sum + s.size; });
     // With --json the objects alone go to standard output; the summary goes to standard error.
     std::FILE *summaryOut = options.output == CliOptions::Output::Json ? stderr : stdout;
     cli::ProgressReporter progress(options.output, platform::IsTerminal(1), plan.files.size(), bytes);
@@ -95,7 +94,8 @@ int main(int argc, char **argv)
         reports[i].status = cli::FileReport::Status::Stopped;
         reports[i].reason = "interrupted";
     }
-    const cli::JobSettings settings{options.bitRate, options.format, m4a ? options.tags : options.id3, options.overwrite};
+    const cli::JobSettings settings{options.bitRate, options.format, m4a ? options.tags : options.id3,
+                                    options.overwrite};
     const int jobs = options.jobs > 0 ? options.jobs : platform::UsableProcessorCount();
     cli::RunJobs(
         jobs, plan.files.size(), stopRequested,

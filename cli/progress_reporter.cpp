@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/progress_reporter.h"
 
 #include <QJsonDocument>
@@ -61,8 +62,7 @@ ProgressReporter::ProgressReporter(CliOptions::Output output, bool terminal, std
     , bytes_(bytes)
     , out_(out)
     , errors_(errors)
-{
-}
+{ }
 
 void ProgressReporter::fileFinished(const FileReport &report)
 {
@@ -86,8 +86,7 @@ void ProgressReporter::fileFinished(const FileReport &report)
         if (failed)
             std::fprintf(errors_, "failed: %s: %s\n", DisplayPath(report.source).c_str(), report.reason.c_str());
         return;
-    case CliOptions::Output::Progress:
-        break;
+    case CliOptions::Output::Progress: break;
     }
     if (live_) {
         if (failed) {
@@ -146,8 +145,8 @@ std::string ProgressReporter::liveLine() const
         line += speed;
     }
     if (bytesDone_ > 0 && bytesDone_ < bytes_)
-        line += ", " + Clock(elapsed * static_cast<double>(bytes_ - bytesDone_) / static_cast<double>(bytesDone_)) +
-                " left";
+        line += ", " + Clock(elapsed * static_cast<double>(bytes_ - bytesDone_) / static_cast<double>(bytesDone_))
+            + " left";
     return line;
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/run_summary.h"
 
 #include <algorithm>
@@ -8,8 +9,8 @@ namespace {
 
 std::size_t CountOf(const std::vector<FileReport> &reports, FileReport::Status status)
 {
-    return static_cast<std::size_t>(std::count_if(reports.begin(), reports.end(),
-                                                  [status](const FileReport &r) { return r.status == status; }));
+    return static_cast<std::size_t>(
+        std::count_if(reports.begin(), reports.end(), [status](const FileReport &r) { return r.status == status; }));
 }
 
 } // namespace

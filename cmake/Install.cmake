@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Install layout. The program finds its cursor, skin and sample files beside its own
 # executable, so they all go into one private folder, <prefix>/lib/tallowmere; the
 # command in <prefix>/bin is a relative symbolic link to it. Desktop entry and icons

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Manual pages made at build time by help2man from the programs' own --help and
 # --version, so they say what the programs say. Dated by the release, not the build.
 find_program(TALLOWMERE_HELP2MAN help2man DOC "help2man, which writes the manual pages")

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Debian package, made by CPack: cmake --build build --target package writes
 # tallowmere_<version>_<arch>.deb into the build folder. It holds what cmake/Install.cmake
 # installs, under /usr, with Debian's copyright and changelog files.
@@ -44,7 +45,10 @@ files and folders onto the list, or load the sample files. The results go
 beside the originals or into one folder of your choice.
 .
 The MP3 files are never changed; a file that cannot be converted is named
-at the end of the run with its reason.")
+at the end of the run with its reason.
+.
+tallowmere-cli converts whole libraries without a window, on every
+processor, into AAC or into M4A files that keep the tags and the cover.")
 # Depends comes from dpkg-shlibdeps, run by cmake/PackageDepends.cmake when cpack starts,
 # so that it also covers the tools the window carries inside itself.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)

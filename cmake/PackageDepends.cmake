@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Read by cpack before it makes the Debian package: sets Depends from dpkg-shlibdeps on
 # every program the package installs and on the two tools the window writes out at run
 # time (lame and aacenc), which no scan of the installed files can see.

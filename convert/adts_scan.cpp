@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "convert/adts_scan.h"
 
 #include "base/file_utilities.h"
@@ -8,7 +9,7 @@ namespace {
 constexpr int HeaderSize = 7;
 constexpr int SamplesPerBlock = 1024;
 constexpr std::array<int, 13> SampleRates{96000, 88200, 64000, 48000, 44100, 32000, 24000,
-                                          22050, 16000, 12000, 11025, 8000, 7350};
+                                          22050, 16000, 12000, 11025, 8000,  7350};
 } // namespace
 
 AdtsScan ScanAdts(QByteArrayView bytes)

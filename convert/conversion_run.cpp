@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "conversion_run.h"
 
 #include "adts_scan.h"
@@ -78,7 +79,6 @@ QString ConversionRun::Destination(const QString &source, bool saveToFolder, boo
     return {};
 }
 
-
 void ConversionRun::start(const QString &procedureText)
 {
     ErrorTrap trap(dialogs_, procedureText);
@@ -117,8 +117,9 @@ void ConversionRun::start(const QString &procedureText)
     // that cannot be made (no TEMP, or one the user may not write to) is reported, and
     // the run goes on to meet the same failure at each of its steps in that folder.
     trap.run([&] {
-        LockTempFolder(lock_, tempPath(QLatin1String(TempName::RunLock)),
-                       [&] { view_.setProgressText(WaitingForTempFolderCaption()); }, PauseWithEvents);
+        LockTempFolder(
+            lock_, tempPath(QLatin1String(TempName::RunLock)),
+            [&] { view_.setProgressText(WaitingForTempFolderCaption()); }, PauseWithEvents);
     });
     const QString lame = tempPath(LameFileName(style));
     const QString aacenc = tempPath(AacencFileName(style));
@@ -195,9 +196,9 @@ void ConversionRun::abandon()
     EndWaitedProcess();
     // The window is closing: no yielding to the event loop from here on.
     const PathStyle style = options_.style;
-    for (const QString &name : {QString::fromLatin1(TempName::AudioNfo), QString::fromLatin1(TempName::AudioWav),
-                                QString::fromLatin1(TempName::AudioAac), ScriptFileName(style), LameFileName(style),
-                                AacencFileName(style)})
+    for (const QString &name :
+         {QString::fromLatin1(TempName::AudioNfo), QString::fromLatin1(TempName::AudioWav),
+          QString::fromLatin1(TempName::AudioAac), ScriptFileName(style), LameFileName(style), AacencFileName(style)})
         DeleteFileEntry(tempPath(name));
     lock_.release();
 }
@@ -239,9 +240,9 @@ ConversionRun::ItemOutcome ConversionRun::convertItem(ErrorTrap &trap, const QSt
     // source that could not be staged, or a file that could not be removed (another
     // user's, in a shared TEMP), would have them convert something else as this item.
     if (!stagedAfresh || !PathExists(staged))
-        return Failed(!stagedAfresh ? FailureReason::TempNotCleared
-                       : CanBeRead(source) && FileExists(source) ? FailureReason::NotStaged
-                                                                 : FailureReason::Unreadable);
+        return Failed(!stagedAfresh                                 ? FailureReason::TempNotCleared
+                          : CanBeRead(source) && FileExists(source) ? FailureReason::NotStaged
+                                                                    : FailureReason::Unreadable);
     if (PathExists(wav) || PathExists(result) || PathExists(marker))
         return Failed(FailureReason::TempNotCleared);
     // The tools would turn anything else into noise or nothing.
@@ -295,7 +296,8 @@ ConversionRun::ItemOutcome ConversionRun::deliver(ErrorTrap &trap, const QString
 
     QString destination;
     trap.run(170, [&] {
-        destination = Destination(source, view_.saveToFolder(), view_.saveBesideOriginal(), view_.outputFolder(), style);
+        destination
+            = Destination(source, view_.saveToFolder(), view_.saveBesideOriginal(), view_.outputFolder(), style);
     });
     // A destination is replaced only by a fresh, complete result, and never when it is
     // the source itself, the result (TEMP as the output folder), which is removed after,

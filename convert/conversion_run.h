@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include "platform/file_lock.h"
@@ -79,7 +80,11 @@ public:
 private:
     struct ItemOutcome
     {
-        enum Kind { Converted, Failed, ScriptNotStarted } kind = Failed;
+        enum Kind {
+            Converted,
+            Failed,
+            ScriptNotStarted
+        } kind = Failed;
         QString reason;
     };
     static ItemOutcome Failed(const QString &reason) { return {ItemOutcome::Failed, reason}; }

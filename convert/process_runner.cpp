@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "convert/process_runner.h"
 
 #include <QCoreApplication>
@@ -91,8 +92,8 @@ GShellStart GShellStartProcess(const QString &file, int showCommand, const QStri
 int GShell(const QString &file, int showCommand, const QString &parameters, const QString &directory,
            const QString &operation, quintptr ownerWindow, std::optional<AppError> *errorReport)
 {
-    GShellStart start =
-        GShellStartProcess(file, showCommand, parameters, directory, operation, ownerWindow, ProcessWaiting::Detach);
+    GShellStart start
+        = GShellStartProcess(file, showCommand, parameters, directory, operation, ownerWindow, ProcessWaiting::Detach);
     if (errorReport)
         *errorReport = std::move(start.error);
     return start.shellResult;
@@ -113,16 +114,16 @@ qint32 RunAndWait(const QString &command, int windowStyle, const QString &workin
     return RunAndWait(command, windowStyle, workingFolder, QDeadlineTimer(QDeadlineTimer::Forever), nullptr);
 }
 
-qint32 RunAndWait(const QString &command, int windowStyle, const QString &workingFolder,
-                  const QDeadlineTimer &deadline, bool *timedOut)
+qint32 RunAndWait(const QString &command, int windowStyle, const QString &workingFolder, const QDeadlineTimer &deadline,
+                  bool *timedOut)
 {
     if (timedOut)
         *timedOut = false;
     if (windowStyle < HiddenWindow || windowStyle > LastWindowStyle)
         windowStyle = LastWindowStyle;
 
-    const GShellStart start = GShellStartProcess(command, windowStyle, QString(), workingFolder,
-                                                 QStringLiteral("open"), 0, ProcessWaiting::Keep);
+    const GShellStart start = GShellStartProcess(command, windowStyle, QString(), workingFolder, QStringLiteral("open"),
+                                                 0, ProcessWaiting::Keep);
     if (start.error) {
         const qint64 result = qint64(start.error->number()) + ErrorBase;
         if (result < std::numeric_limits<qint32>::min() || result > std::numeric_limits<qint32>::max())

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include "base/app_error.h"
@@ -54,8 +55,8 @@ qint32 RunAndWait(const QString &command, int windowStyle, const QString &workin
  * RunAndWait with a time limit: past the deadline the process is ended with everything
  * it started, *timedOut is set, and the wait goes on until it has ended.
  */
-qint32 RunAndWait(const QString &command, int windowStyle, const QString &workingFolder,
-                  const QDeadlineTimer &deadline, bool *timedOut);
+qint32 RunAndWait(const QString &command, int windowStyle, const QString &workingFolder, const QDeadlineTimer &deadline,
+                  bool *timedOut);
 
 /** Ends the process that RunAndWait is waiting for, with everything it started; none: nothing. */
 void EndWaitedProcess();

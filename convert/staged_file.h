@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include "base/app_error.h"
@@ -7,12 +8,15 @@
 
 /** What is left at a path in TEMP where the run puts a file that it runs. */
 enum class StagedFile {
-    Ours,    ///< a file of the user's own that no one else could have changed
+    Ours, ///< a file of the user's own that no one else could have changed
     Foreign, ///< an entry that may be someone else's and could not be replaced: never run it
 };
 
 /** Whether a file found at the path is used as it is when it passes the trust rule. */
-enum class ExistingFile { KeepWhenTrusted, AlwaysReplace };
+enum class ExistingFile {
+    KeepWhenTrusted,
+    AlwaysReplace
+};
 
 /**
  * Puts a file that the run will run at a path in the TEMP folder. A file already there

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "convert/tool_resources.h"
 
 #include "base/app_error.h"
@@ -24,9 +25,9 @@ StagedFile StageTool(const QByteArray &image, const QString &path)
 
 StagedFile StageTools(const QString &tempFolder, PathStyle style)
 {
-    const StagedFile lame =
-        StageTool(LoadToolResource(ToolResource::Lame), TempFilePath(tempFolder, LameFileName(style), style));
-    const StagedFile aacenc =
-        StageTool(LoadToolResource(ToolResource::Aacenc), TempFilePath(tempFolder, AacencFileName(style), style));
+    const StagedFile lame
+        = StageTool(LoadToolResource(ToolResource::Lame), TempFilePath(tempFolder, LameFileName(style), style));
+    const StagedFile aacenc
+        = StageTool(LoadToolResource(ToolResource::Aacenc), TempFilePath(tempFolder, AacencFileName(style), style));
     return lame == StagedFile::Ours && aacenc == StagedFile::Ours ? StagedFile::Ours : StagedFile::Foreign;
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include "convert/staged_file.h"
@@ -8,7 +9,7 @@
 
 /** Resource ids of the two tool programs the application carries. */
 namespace ToolResource {
-inline constexpr int Lame = 101;   ///< the MP3 decoder
+inline constexpr int Lame = 101; ///< the MP3 decoder
 inline constexpr int Aacenc = 102; ///< the AAC encoder
 } // namespace ToolResource
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/aac_encoder.h"
 
 #include "engine/ffmpeg_error.h"
@@ -92,7 +93,8 @@ AacEncoder::AacEncoder(int sampleRate, const AVChannelLayout &layout, long bitRa
         av_channel_layout_uninit(&usual);
     }
     if (!codec_)
-        throw FfmpegError("cannot open the AAC encoder for " + std::to_string(layout.nb_channels) + " channels", result);
+        throw FfmpegError("cannot open the AAC encoder for " + std::to_string(layout.nb_channels) + " channels",
+                          result);
     packet_.reset(av_packet_alloc());
     if (!packet_)
         throw std::bad_alloc();

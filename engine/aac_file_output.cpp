@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/aac_file_output.h"
 
 #include "engine/carried_tags.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/bit_rate.h"
 
 #include <charconv>
@@ -16,8 +17,8 @@ std::optional<long> BitRateFromKbpsText(std::string_view text)
 
 std::string BitRateRefusal(std::string_view text)
 {
-    return "bit rate '" + std::string(text) + "' is not a whole number of kbit/s from " +
-           std::to_string(MinBitRateKbps) + " to " + std::to_string(MaxBitRateKbps);
+    return "bit rate '" + std::string(text) + "' is not a whole number of kbit/s from " + std::to_string(MinBitRateKbps)
+        + " to " + std::to_string(MaxBitRateKbps);
 }
 
 } // namespace engine

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/carried_tags.h"
 
 #include <new>
@@ -22,8 +23,8 @@ const char *MuxerKey(const char *key)
         const char *to;
     };
     static constexpr Alias aliases[] = {
-        {"year", "date"},           {"album artist", "album_artist"}, {"albumartist", "album_artist"},
-        {"tracknumber", "track"},   {"discnumber", "disc"},
+        {"year", "date"},         {"album artist", "album_artist"}, {"albumartist", "album_artist"},
+        {"tracknumber", "track"}, {"discnumber", "disc"},
     };
     for (const Alias &alias : aliases) {
         if (av_strcasecmp(key, alias.from) == 0)
@@ -38,8 +39,8 @@ const AVStream *CoverOf(const AVFormatContext *source)
     for (unsigned i = 0; i < source->nb_streams; ++i) {
         const AVStream *stream = source->streams[i];
         const AVCodecID codec = stream->codecpar->codec_id;
-        if ((stream->disposition & AV_DISPOSITION_ATTACHED_PIC) && stream->attached_pic.size > 0 &&
-            (codec == AV_CODEC_ID_MJPEG || codec == AV_CODEC_ID_PNG))
+        if ((stream->disposition & AV_DISPOSITION_ATTACHED_PIC) && stream->attached_pic.size > 0
+            && (codec == AV_CODEC_ID_MJPEG || codec == AV_CODEC_ID_PNG))
             return stream;
     }
     return nullptr;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/conversion.h"
 
 #include "engine/aac_encoder.h"
@@ -28,8 +29,7 @@ constexpr std::int64_t ToleranceFrames = 2;
 constexpr int MaxSourceSampleRate = 768000;
 
 struct Stopped
-{
-};
+{ };
 
 void ThrowIfStopped(const ConversionRequest &request)
 {
@@ -49,8 +49,7 @@ AVChannelLayout OutputLayout(const AVCodecContext *decoder)
 }
 
 // Seconds of sound the source holds, counted without its decoder; nothing when unknown.
-std::optional<double> SourceSeconds(const ConversionRequest &request, const SourceDecoder &decoder,
-                                    bool &truncated)
+std::optional<double> SourceSeconds(const ConversionRequest &request, const SourceDecoder &decoder, bool &truncated)
 {
     if (decoder.containerName() == "mp3") {
         const MpegFrameScan scan = ScanMpegFrames(request.source);
@@ -77,7 +76,8 @@ ConversionResult ConvertOrThrow(const ConversionRequest &request)
     if (input->sample_rate <= 0 || input->ch_layout.nb_channels <= 0)
         throw std::runtime_error("its audio stream has no sample rate or no channels");
     if (input->sample_rate > MaxSourceSampleRate)
-        throw std::runtime_error("its audio stream claims a sample rate of " + std::to_string(input->sample_rate) + " Hz");
+        throw std::runtime_error("its audio stream claims a sample rate of " + std::to_string(input->sample_rate)
+                                 + " Hz");
     if (request.acceptSource) {
         const std::string refusal = request.acceptSource(
             SourceAudio{decoder.containerName(), input->codec->name, input->sample_rate, input->ch_layout.nb_channels});

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <atomic>
@@ -9,17 +10,16 @@
 namespace engine {
 
 /** The container the AAC stream is written in. */
-enum class OutputFormat
-{
+enum class OutputFormat {
     Adts, // a plain .aac file
-    Mp4,  // an .m4a file: MP4 audio whose edit list gives the source's exact length
+    Mp4, // an .m4a file: MP4 audio whose edit list gives the source's exact length
 };
 
 /** What the engine found in a source before converting it, for a caller that accepts only some. */
 struct SourceAudio
 {
-    std::string container;   // FFmpeg's demuxer name: "mp3", "wav", "flac", ...
-    std::string codec;       // FFmpeg's decoder name: "mp3float", "pcm_s16le", ...
+    std::string container; // FFmpeg's demuxer name: "mp3", "wav", "flac", ...
+    std::string codec; // FFmpeg's decoder name: "mp3float", "pcm_s16le", ...
     int sampleRate = 0;
     int channels = 0;
 };
@@ -40,16 +40,15 @@ struct ConversionRequest
 
 struct ConversionResult
 {
-    enum class Status
-    {
+    enum class Status {
         Converted,
         Failed,
         Stopped,
     };
     Status status = Status::Failed;
-    std::string reason;       // why it failed; empty when converted
-    std::string warning;      // what was left out of a converted file (a tag that could not be read)
-    double audioSeconds = 0;  // of the result
+    std::string reason; // why it failed; empty when converted
+    std::string warning; // what was left out of a converted file (a tag that could not be read)
+    double audioSeconds = 0; // of the result
     std::int64_t packets = 0; // AAC frames written
     int sampleRate = 0;
     int channels = 0;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/id3_tag_check.h"
 
 #include <array>
@@ -10,11 +11,12 @@ std::string Id3TagProblem(const std::filesystem::path &source, bool tagsRead)
     constexpr std::size_t HeaderSize = 10;
     std::array<unsigned char, HeaderSize> header{};
     std::ifstream in(source, std::ios::binary);
-    if (!in.read(reinterpret_cast<char *>(header.data()), HeaderSize) || header[0] != 'I' || header[1] != 'D' ||
-        header[2] != '3')
+    if (!in.read(reinterpret_cast<char *>(header.data()), HeaderSize) || header[0] != 'I' || header[1] != 'D'
+        || header[2] != '3')
         return {};
     const bool sizeValid = (header[6] | header[7] | header[8] | header[9]) < 0x80; // four 7-bit bytes
-    const unsigned long size = (static_cast<unsigned long>(header[6]) << 21) | (header[7] << 14) | (header[8] << 7) | header[9];
+    const unsigned long size
+        = (static_cast<unsigned long>(header[6]) << 21) | (header[7] << 14) | (header[8] << 7) | header[9];
     std::error_code error;
     const std::uintmax_t fileSize = std::filesystem::file_size(source, error);
     if (header[3] < 2 || header[3] > 4 || !sizeValid || (!error && HeaderSize + size > fileSize))

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/mpeg_frame_scan.h"
 
 #include <cstring>
@@ -11,11 +12,11 @@ namespace {
 
 struct FrameHeader
 {
-    int version = 0;   // 1 for MPEG 1, 2 for MPEG 2 and 2.5
-    int layer = 0;     // 1 to 3
+    int version = 0; // 1 for MPEG 1, 2 for MPEG 2 and 2.5
+    int layer = 0; // 1 to 3
     int sampleRate = 0;
-    int samples = 0;   // per frame
-    int length = 0;    // bytes, header included
+    int samples = 0; // per frame
+    int length = 0; // bytes, header included
     bool mono = false;
 };
 
@@ -24,7 +25,7 @@ std::optional<FrameHeader> ParseHeader(const unsigned char *b)
     if (b[0] != 0xFF || (b[1] & 0xE0) != 0xE0)
         return std::nullopt;
     const int versionBits = (b[1] >> 3) & 3; // 0: 2.5, 1: reserved, 2: 2, 3: 1
-    const int layerBits = (b[1] >> 1) & 3;   // 1: III, 2: II, 3: I
+    const int layerBits = (b[1] >> 1) & 3; // 1: III, 2: II, 3: I
     const int bitRateIndex = b[2] >> 4;
     const int rateIndex = (b[2] >> 2) & 3;
     if (versionBits == 1 || layerBits == 0 || bitRateIndex == 0 || bitRateIndex == 15 || rateIndex == 3)
@@ -32,10 +33,10 @@ std::optional<FrameHeader> ParseHeader(const unsigned char *b)
 
     static const int bitRates[5][15] = {
         {0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448}, // MPEG 1 layer I
-        {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},    // MPEG 1 layer II
-        {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320},     // MPEG 1 layer III
-        {0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256},    // MPEG 2 layer I
-        {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},         // MPEG 2 layers II, III
+        {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384}, // MPEG 1 layer II
+        {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320}, // MPEG 1 layer III
+        {0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256}, // MPEG 2 layer I
+        {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160}, // MPEG 2 layers II, III
     };
     static const int rates[3] = {44100, 48000, 32000};
 
@@ -119,8 +120,8 @@ std::optional<GaplessHeader> ReadGaplessHeader(const unsigned char *frame, const
         return std::nullopt;
     const int sideInfo = header.version == 1 ? (header.mono ? 17 : 32) : (header.mono ? 9 : 17);
     const int xing = 4 + sideInfo;
-    if (xing + 8 > header.length ||
-        (std::memcmp(frame + xing, "Xing", 4) != 0 && std::memcmp(frame + xing, "Info", 4) != 0))
+    if (xing + 8 > header.length
+        || (std::memcmp(frame + xing, "Xing", 4) != 0 && std::memcmp(frame + xing, "Info", 4) != 0))
         return std::nullopt;
     GaplessHeader gapless;
     const std::uint32_t flags = BigEndian32(frame + xing + 4);
@@ -135,7 +136,8 @@ std::optional<GaplessHeader> ReadGaplessHeader(const unsigned char *frame, const
     // The LAME tag: a 9-byte encoder name, 12 bytes of other fields, then 12 bits of delay and 12 of padding.
     if (position + 24 <= header.length) {
         const unsigned char *lame = frame + position;
-        if (std::memcmp(lame, "LAME", 4) == 0 || std::memcmp(lame, "Lavc", 4) == 0 || std::memcmp(lame, "Lavf", 4) == 0) {
+        if (std::memcmp(lame, "LAME", 4) == 0 || std::memcmp(lame, "Lavc", 4) == 0
+            || std::memcmp(lame, "Lavf", 4) == 0) {
             gapless.delay = (lame[21] << 4) | (lame[22] >> 4);
             gapless.padding = ((lame[22] & 0x0F) << 8) | lame[23];
         }
@@ -170,8 +172,8 @@ MpegFrameScan ScanMpegFrames(const std::filesystem::path &path)
             ++position;
             continue;
         }
-        const bool continuesStream = previous && position == expectedNext && header->version == previous->version &&
-                                     header->layer == previous->layer && header->sampleRate == previous->sampleRate;
+        const bool continuesStream = previous && position == expectedNext && header->version == previous->version
+            && header->layer == previous->layer && header->sampleRate == previous->sampleRate;
         const unsigned char *frame = file.at(position, static_cast<std::size_t>(header->length));
         if (!frame) {
             // A frame that runs past the end right where the stream's next frame belongs was cut short.

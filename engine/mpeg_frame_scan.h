@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <cstdint>
@@ -8,9 +9,9 @@ namespace engine {
 /** What a scan of an MPEG audio file's frame headers found. */
 struct MpegFrameScan
 {
-    std::int64_t frames = 0;  // audio frames, the gapless header's frame not counted
-    double seconds = 0;       // their playing time, less the gapless header's delay and padding
-    bool truncated = false;   // the last frame is cut short, or fewer frames than the header declares
+    std::int64_t frames = 0; // audio frames, the gapless header's frame not counted
+    double seconds = 0; // their playing time, less the gapless header's delay and padding
+    bool truncated = false; // the last frame is cut short, or fewer frames than the header declares
 };
 
 /**

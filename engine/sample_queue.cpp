@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/sample_queue.h"
 
 #include "engine/ffmpeg_error.h"
@@ -79,8 +80,8 @@ SampleQueue::~SampleQueue()
 void SampleQueue::push(const AVFrame *decoded)
 {
     AVChannelLayout layout = LayoutOf(decoded);
-    const bool changed = !converter_ || decoded->sample_rate != inputRate_ || decoded->format != inputFormat_ ||
-                         av_channel_layout_compare(&layout, &inputLayout_) != 0;
+    const bool changed = !converter_ || decoded->sample_rate != inputRate_ || decoded->format != inputFormat_
+        || av_channel_layout_compare(&layout, &inputLayout_) != 0;
     av_channel_layout_uninit(&layout);
     if (changed)
         reconfigure(decoded);
@@ -103,8 +104,7 @@ void SampleQueue::reconfigure(const AVFrame *decoded)
     SwrContext *converter = nullptr;
     // FFmpeg 5.1 takes the layouts without const.
     Check(swr_alloc_set_opts2(&converter, &layout_, OutputFormat, sampleRate_, const_cast<AVChannelLayout *>(&from),
-                              inputFormat_, inputRate_, 0,
-                              nullptr),
+                              inputFormat_, inputRate_, 0, nullptr),
           "cannot set up the sample conversion");
     converter_.reset(converter);
     Check(swr_init(converter_.get()), "cannot set up the sample conversion");
@@ -123,9 +123,8 @@ void SampleQueue::convert(const uint8_t *const *input, int samples)
         av_channel_layout_copy(&converted_->ch_layout, &layout_);
         Check(av_frame_get_buffer(converted_.get(), 0), "cannot allocate an audio frame");
     }
-    const int converted =
-        swr_convert(converter_.get(), converted_->data, converted_->nb_samples, const_cast<const uint8_t **>(input),
-                    samples);
+    const int converted = swr_convert(converter_.get(), converted_->data, converted_->nb_samples,
+                                      const_cast<const uint8_t **>(input), samples);
     Check(converted, "cannot convert the samples");
     Check(av_audio_fifo_write(fifo_.get(), reinterpret_cast<void **>(converted_->data), converted),
           "cannot queue the samples");

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <memory>
@@ -63,7 +64,7 @@ private:
     AVChannelLayout inputLayout_{};
     std::unique_ptr<AVAudioFifo, Release> fifo_;
     std::unique_ptr<AVFrame, Release> converted_; // the resampler's output, reused
-    std::unique_ptr<AVFrame, Release> frame_;     // what pop() hands out, reused
+    std::unique_ptr<AVFrame, Release> frame_; // what pop() hands out, reused
 };
 
 } // namespace engine

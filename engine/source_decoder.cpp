@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/source_decoder.h"
 
 #include "engine/ffmpeg_error.h"
@@ -75,10 +76,11 @@ SourceDecoder::SourceDecoder(const std::filesystem::path &source)
     if (index == AVERROR_STREAM_NOT_FOUND)
         throw std::runtime_error("holds no audio stream");
     if (index < 0 || !decoder)
-        throw std::runtime_error("no decoder for its audio (" +
-                                 std::string(index >= 0 ? avcodec_get_name(format_->streams[index]->codecpar->codec_id)
-                                                        : FfmpegErrorText(index)) +
-                                 ")");
+        throw std::runtime_error("no decoder for its audio ("
+                                 + std::string(index >= 0
+                                                   ? avcodec_get_name(format_->streams[index]->codecpar->codec_id)
+                                                   : FfmpegErrorText(index))
+                                 + ")");
     stream_ = format_->streams[index];
     for (unsigned i = 0; i < format_->nb_streams; ++i) {
         if (static_cast<int>(i) != index)
@@ -98,8 +100,8 @@ SourceDecoder::SourceDecoder(const std::filesystem::path &source)
         throw FfmpegError("cannot open the " + std::string(decoder->name) + " decoder", result);
 
     if (wavData && HasBogusDataSize(*wavData) && stream_->codecpar->block_align > 0)
-        samplesToEnd_ = static_cast<std::int64_t>((wavData->fileSize - wavData->offset) /
-                                                  static_cast<unsigned>(stream_->codecpar->block_align));
+        samplesToEnd_ = static_cast<std::int64_t>((wavData->fileSize - wavData->offset)
+                                                  / static_cast<unsigned>(stream_->codecpar->block_align));
 }
 
 SourceDecoder::~SourceDecoder() = default;
@@ -157,8 +159,8 @@ std::int64_t SourceDecoder::declaredSamples() const
 {
     if (samplesToEnd_ > 0)
         return samplesToEnd_;
-    if (stream_->duration == AV_NOPTS_VALUE || stream_->duration <= 0 ||
-        format_->duration_estimation_method != AVFMT_DURATION_FROM_STREAM)
+    if (stream_->duration == AV_NOPTS_VALUE || stream_->duration <= 0
+        || format_->duration_estimation_method != AVFMT_DURATION_FROM_STREAM)
         return 0;
     return av_rescale_q(stream_->duration, stream_->time_base, AVRational{1, codec_->sample_rate});
 }

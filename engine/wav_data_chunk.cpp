@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/wav_data_chunk.h"
 
 #include <array>
@@ -19,8 +20,8 @@ std::optional<WavDataChunk> FindWavDataChunk(const std::filesystem::path &file)
 {
     std::ifstream in(file, std::ios::binary);
     std::array<unsigned char, 12> riff{};
-    if (!in.read(reinterpret_cast<char *>(riff.data()), riff.size()) || std::memcmp(riff.data(), "RIFF", 4) != 0 ||
-        std::memcmp(riff.data() + 8, "WAVE", 4) != 0)
+    if (!in.read(reinterpret_cast<char *>(riff.data()), riff.size()) || std::memcmp(riff.data(), "RIFF", 4) != 0
+        || std::memcmp(riff.data() + 8, "WAVE", 4) != 0)
         return std::nullopt;
     in.seekg(0, std::ios::end);
     WavDataChunk chunk;
@@ -45,8 +46,8 @@ std::optional<WavDataChunk> FindWavDataChunk(const std::filesystem::path &file)
 
 bool HasBogusDataSize(const WavDataChunk &chunk)
 {
-    return chunk.headerSize == 0x80000000u || chunk.headerSize == 0xFFFFFFFFu ||
-           chunk.offset + chunk.headerSize > chunk.fileSize;
+    return chunk.headerSize == 0x80000000u || chunk.headerSize == 0xFFFFFFFFu
+        || chunk.offset + chunk.headerSize > chunk.fileSize;
 }
 
 } // namespace engine

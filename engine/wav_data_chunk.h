@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <cstdint>
@@ -9,7 +10,7 @@ namespace engine {
 /** Where a WAV file's sample data starts and the size its header gives it. */
 struct WavDataChunk
 {
-    std::uint64_t offset = 0;   // of the first sample byte
+    std::uint64_t offset = 0; // of the first sample byte
     std::uint32_t headerSize = 0;
     std::uint64_t fileSize = 0;
 };

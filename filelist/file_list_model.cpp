@@ -1,11 +1,11 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "file_list_model.h"
 
 #include "base/app_error.h"
 
 FileListModel::FileListModel(QObject *parent)
     : QAbstractListModel(parent)
-{
-}
+{ }
 
 void FileListModel::checkIndex(int index) const
 {

@@ -1,11 +1,11 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "file_name_array.h"
 
 #include "base/app_error.h"
 
 FileNameArray::FileNameArray(QStringList names)
     : names_(std::move(names))
-{
-}
+{ }
 
 const QString &FileNameArray::at(int index) const
 {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "file_name_pattern.h"
 
 namespace {
@@ -12,8 +13,7 @@ bool Matches(QStringView pattern, QStringView name)
         if (p < pattern.size() && pattern[p] == QLatin1Char('*')) {
             star = p++;
             resume = n;
-        } else if (p < pattern.size()
-                   && (pattern[p] == QLatin1Char('?') || pattern[p] == name[n].toCaseFolded())) {
+        } else if (p < pattern.size() && (pattern[p] == QLatin1Char('?') || pattern[p] == name[n].toCaseFolded())) {
             ++p;
             ++n;
         } else if (star >= 0) {
@@ -42,8 +42,7 @@ FileNamePattern::FileNamePattern(const QString &pattern)
     : folded_(CaseFolded(pattern))
     , matchesEverything_(pattern == QLatin1String("*") || pattern == QLatin1String("*.*"))
     , optionalExtension_(pattern.endsWith(QLatin1String(".*")))
-{
-}
+{ }
 
 bool FileNamePattern::matches(QStringView name) const
 {

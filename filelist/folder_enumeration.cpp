@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "folder_enumeration.h"
 
 #include "base/app_error.h"
@@ -15,7 +16,8 @@
 #include <set>
 
 namespace {
-const QString ProcedureText = QLatin1String(AppIdentity::WalkProjectPrefix) + QStringLiteral("AddFolder.GetSubDirectories2016 ");
+const QString ProcedureText
+    = QLatin1String(AppIdentity::WalkProjectPrefix) + QStringLiteral("AddFolder.GetSubDirectories2016 ");
 constexpr qsizetype LengthLimit = 260;
 constexpr QChar Separator = QLatin1Char(SeparatorOf(NativePathStyle));
 
@@ -159,7 +161,8 @@ FileNameArray GetFilesInDirectory(const QString &folder, const QString &pattern)
     const FileNamePattern wanted(pattern);
     QStringList names;
     // The listing applies FileExists's own test (a regular file) to every name.
-    const int error = ListFiles(path, [&](const QString &name) { return wanted.matches(name); }, names);
+    const int error = ListFiles(
+        path, [&](const QString &name) { return wanted.matches(name); }, names);
     if (error != 0 && !IsListingRefused(error))
         throw AppError::fromErrno(error);
     SortByName(names);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "sample_files.h"
 
 #include "file_list_model.h"
@@ -15,8 +16,7 @@ const QChar PathDelimiter = QLatin1Char('|');
 SampleFiles::SampleFiles(QString applicationFolder, AppSettings &settings)
     : applicationFolder_(std::move(applicationFolder))
     , settings_(settings)
-{
-}
+{ }
 
 QString SampleFiles::folder() const
 {
@@ -29,8 +29,7 @@ void SampleFiles::RecordSampleList()
     QStringList paths;
     for (int i = 1; i <= names.upperBound(); ++i)
         paths << folder() + Separator + names[i];
-    settings_.write(Setting::Snapshot,
-                    ScrambleText(paths.join(PathDelimiter), QString::fromLatin1(Key)));
+    settings_.write(Setting::Snapshot, ScrambleText(paths.join(PathDelimiter), QString::fromLatin1(Key)));
 }
 
 void SampleFiles::LoadSampleFiles(FileListModel &list)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "scramble.h"
 
 #include <QCoreApplication>
@@ -6,8 +7,7 @@ namespace {
 // Long texts keep the window responsive without paying for a yield per character.
 constexpr qsizetype YieldInterval = 4096;
 
-template<class Shift>
-QByteArray Transform(QByteArrayView input, QByteArrayView key, Shift shift)
+template<class Shift> QByteArray Transform(QByteArrayView input, QByteArrayView key, Shift shift)
 {
     QByteArray output(input.size(), Qt::Uninitialized);
     for (qsizetype i = 0; i < input.size(); ++i) {

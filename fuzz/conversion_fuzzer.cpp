@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The engine's whole conversion on any bytes given as a file: it either fails with a reason and
 // leaves nothing in the folder but the source, or leaves one complete result that FFmpeg's ADTS
 // demuxer (what `ffprobe -f aac` reads it with, here in process) reads whole: every AAC frame the engine

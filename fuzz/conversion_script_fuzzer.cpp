@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any TEMP folder name gives a POSIX script of exactly the four fixed commands, the
 // folder appearing only inside the path words.
 #include "convert/conversion_script.h"

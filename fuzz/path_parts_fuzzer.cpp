@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // NormalizePath against a run-by-run reference, and the folder and file-name parts, in both
 // path styles for every input.
 #include "base/path_utilities.h"
@@ -42,7 +43,8 @@ void CheckNormalize(const QString &path, PathStyle style)
     if (style == PathStyle::Windows)
         FUZZ_CHECK(normal.startsWith(QStringLiteral("\\\\")) == path.startsWith(separator), path);
     else
-        FUZZ_CHECK(normal.startsWith(separator) == path.startsWith(separator) && !normal.startsWith(QStringLiteral("//")),
+        FUZZ_CHECK(normal.startsWith(separator) == path.startsWith(separator)
+                       && !normal.startsWith(QStringLiteral("//")),
                    path);
 
     // A result without doubled separators past its prefix is left as it is.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Scrambling round trips. Input: the key, a newline, then the text (no newline: the key is
 // "quivenor", the key of the stored sample list).
 #include "filelist/scramble.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A stored text read as a Boolean gives a value or type mismatch (error 13), nothing else:
 // "True" and "False" in any case, decimal numbers (0 is false), and a mismatch for any other
 // text, "nan" and "inf" included.

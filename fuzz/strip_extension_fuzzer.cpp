@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // StripExtension cuts at the last dot, unless that dot is the first character.
 #include "base/path_utilities.h"
 #include "fuzz_text.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes small WAV files of many kinds, as seeds for the conversion fuzzer:
 //   wav_seeds <folder>
 #include <cstdint>

@@ -1,7 +1,11 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 /** How path text is written: Windows backslashes or POSIX slashes. */
-enum class PathStyle { Windows, Posix };
+enum class PathStyle {
+    Windows,
+    Posix
+};
 
 #ifdef _WIN32
 inline constexpr PathStyle NativePathStyle = PathStyle::Windows;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <QString>
@@ -5,9 +6,9 @@
 /** Why a folder cannot serve as the user's own private folder. */
 enum class PrivateFolderProblem {
     None,
-    IsLink,       ///< a symbolic link, which someone else may point anywhere
-    NotFolder,    ///< something other than a folder
-    OtherOwner,   ///< a folder of another user
+    IsLink, ///< a symbolic link, which someone else may point anywhere
+    NotFolder, ///< something other than a folder
+    OtherOwner, ///< a folder of another user
     OpenToOthers, ///< group or others have some access to it
 };
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <QString>
@@ -11,10 +12,10 @@ using ProcessId = qint64;
 /** What a start through the platform's shell asks for. */
 struct ShellRequest
 {
-    QString operation;  ///< the verb: "open" (or empty), "explore" for a folder
-    QString file;       ///< program, script, document, folder or address; may come in double quotes
+    QString operation; ///< the verb: "open" (or empty), "explore" for a folder
+    QString file; ///< program, script, document, folder or address; may come in double quotes
     QString parameters; ///< command-line text handed to a program
-    QString directory;  ///< working folder; empty for the current one
+    QString directory; ///< working folder; empty for the current one
     int showCommand = 1; ///< 0 starts hidden: no window, input and output go nowhere
 };
 
@@ -29,7 +30,10 @@ struct ShellStart
 };
 
 /** Whether the caller polls the started process until it ends or leaves it to run alone. */
-enum class ProcessWaiting { Keep, Detach };
+enum class ProcessWaiting {
+    Keep,
+    Detach
+};
 
 /**
  * Starts a file the way the platform's shell does. A program is run with the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Batch benchmark: tallowmere-cli against FFmpeg's command line on the same MP3 files, in one run:
 #   (a) tallowmere-cli -j 1 against `ffmpeg -i x.mp3 -c:a aac` run once per file, one after the
 #       other: wall-time ratio, aim at most 0.95;

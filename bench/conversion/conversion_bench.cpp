@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One conversion run through the real main window, offscreen and without the pause
 // before each item: fills the list, clicks "Start Converting" and prints the wall time
 // and the CPU time (its own and its child processes') in seconds, from the click to
@@ -27,9 +28,10 @@ double CpuSeconds()
 {
     double seconds = 0;
     for (const int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
-        rusage usage {};
+        rusage usage{};
         ::getrusage(who, &usage);
-        seconds += usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+        seconds
+            += usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     }
     return seconds;
 }
@@ -87,9 +89,12 @@ int main(int argc, char *argv[])
 
     bool ok = dialogs.errorTexts().isEmpty() && dialogs.messageTexts() == QStringList{QStringLiteral("Done.")};
     for (const QString &source : sources)
-        ok = ok && QFileInfo(outputFolder + u'/' + QFileInfo(source).completeBaseName() + QStringLiteral(".aac")).size() > 0;
+        ok = ok
+            && QFileInfo(outputFolder + u'/' + QFileInfo(source).completeBaseName() + QStringLiteral(".aac")).size()
+                > 0;
     if (!ok) {
-        err << "the run failed: " << (dialogs.errorTexts() + dialogs.messageTexts()).join(QStringLiteral(" | ")) << '\n';
+        err << "the run failed: " << (dialogs.errorTexts() + dialogs.messageTexts()).join(QStringLiteral(" | "))
+            << '\n';
         return 1;
     }
     out << QString::number(seconds, 'f', 3) << ' ' << QString::number(cpu, 'f', 3) << '\n';

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Conversion benchmark. On one 3-minute stereo MP3 and on a batch of 20 one-minute stereo MP3
 # files (made here from synthesized tones with lame) it prints, in one run:
 #   (a) aacenc against `ffmpeg -i x.wav -c:a aac -b:a 128k` on the same WAV: bench/encoder/run.sh

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Encoder benchmark: times aacenc against FFmpeg's command line (`ffmpeg -i x.wav -c:a aac -b:a 128k`)
 # on the same synthesized 3-minute stereo 44.1 kHz WAV, alternating the two, and prints the best and
 # median wall and CPU time of each and the ratios aacenc / ffmpeg (1.0 or less: aacenc is at least as fast).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The file list at scale, on a shown main window (offscreen):
 //  1. the folder add ("*", every file) and the drop of the tree's root folder on a
 //     tree of 100,000 files in 5,000 folders, each timed against `find DIR -type f`
@@ -51,8 +52,8 @@ void ReportAddTimes(const QString &tree, int repetitions)
     }
     const double findWallMs = Median(findWall);
     const double findCpuMs = Median(findCpu);
-    out << "Adding " << BenchTree::Files << " files in " << BenchTree::Folders << " folders, median of "
-        << repetitions << " (wall ms / CPU ms):\n";
+    out << "Adding " << BenchTree::Files << " files in " << BenchTree::Folders << " folders, median of " << repetitions
+        << " (wall ms / CPU ms):\n";
     out << "  find -type f        " << findWallMs << " / " << findCpuMs << '\n';
     const char *labels[2] = {"folder add (\"*\")  ", "drop of the folder"};
     for (int w = 0; w < 2; ++w) {
@@ -85,8 +86,7 @@ void ReportGrowth(int repetitions)
 {
     const QList<ListGrowthTimes> rows = MeasureListGrowth({25000, 50000, 100000}, repetitions);
     out << "List operations, best of " << repetitions << " (ms; ratio to the size before):\n";
-    const QStringList headings{"append 1 by 1", "layout + paint", "read all text(i)", "Delete near top",
-                               "Clear List"};
+    const QStringList headings{"append 1 by 1", "layout + paint", "read all text(i)", "Delete near top", "Clear List"};
     out << "  items ";
     for (const QString &heading : headings)
         out << "  " << heading.leftJustified(16);
@@ -94,12 +94,11 @@ void ReportGrowth(int repetitions)
     for (qsizetype i = 0; i < rows.size(); ++i) {
         const ListGrowthTimes &row = rows[i];
         out << "  " << qSetFieldWidth(6) << row.items << qSetFieldWidth(0);
-        const double values[] = {row.appendOneByOne, row.layoutAndPaint, row.readAll, row.deleteNearTop,
-                                 row.clearList};
+        const double values[] = {row.appendOneByOne, row.layoutAndPaint, row.readAll, row.deleteNearTop, row.clearList};
         const ListGrowthTimes *before = i > 0 ? &rows[i - 1] : nullptr;
-        const double previous[] = {before ? before->appendOneByOne : 0, before ? before->layoutAndPaint : 0,
-                                   before ? before->readAll : 0, before ? before->deleteNearTop : 0,
-                                   before ? before->clearList : 0};
+        const double previous[]
+            = {before ? before->appendOneByOne : 0, before ? before->layoutAndPaint : 0, before ? before->readAll : 0,
+               before ? before->deleteNearTop : 0, before ? before->clearList : 0};
         for (int c = 0; c < 5; ++c) {
             QString cell = QString::number(values[c], 'f', 3);
             if (before)
@@ -112,9 +111,9 @@ void ReportGrowth(int repetitions)
     const ListGrowthTimes &first = rows.first(), &last = rows.last();
     const double scale = static_cast<double>(last.items) / first.items;
     out << "  per item, " << last.items << " vs " << first.items << ":";
-    const double perItem[] = {last.appendOneByOne / first.appendOneByOne, last.layoutAndPaint / first.layoutAndPaint,
-                              last.readAll / first.readAll, last.deleteNearTop / first.deleteNearTop,
-                              last.clearList / first.clearList};
+    const double perItem[]
+        = {last.appendOneByOne / first.appendOneByOne, last.layoutAndPaint / first.layoutAndPaint,
+           last.readAll / first.readAll, last.deleteNearTop / first.deleteNearTop, last.clearList / first.clearList};
     for (double ratio : perItem)
         out << " x" << ratio / scale;
     out << "\n  the last quarter of the " << last.items << " appends, onto " << last.items - last.items / 4

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "folder_add_timing.h"
 
 #include "filelist/file_list_model.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include "bench_timing.h"
@@ -9,7 +10,10 @@
  * dialogs are scripted. The time includes the list's layout and first paint after
  * the add; each call checks that exactly the expected number of files was listed.
  */
-enum class AddWay { FolderButton, Drop };
+enum class AddWay {
+    FolderButton,
+    Drop
+};
 
 Cost MeasureAdd(AddWay way, const QString &folder, int expectedFiles);
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Walks a tree of 100,000 files in 5,000 folders the way the folder add does
 // (GetSubDirectories2016, then GetFilesInDirectory(folder, "*.*") for every folder)
 // and times it against `find DIR -type f` on the same tree, both with a warm cache.
@@ -88,8 +89,7 @@ int main(int argc, char **argv)
     }
     const double walk = Median(walkTimes);
     const double find = Median(findTimes);
-    out << Qt::fixed << qSetRealNumberPrecision(1) << "median of " << repetitions << ": walk + listing "
-        << walk << " ms, find -type f " << find << " ms, ratio " << qSetRealNumberPrecision(2) << walk / find
-        << Qt::endl;
+    out << Qt::fixed << qSetRealNumberPrecision(1) << "median of " << repetitions << ": walk + listing " << walk
+        << " ms, find -type f " << find << " ms, ratio " << qSetRealNumberPrecision(2) << walk / find << Qt::endl;
     return 0;
 }

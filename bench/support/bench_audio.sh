@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Shell functions shared by the benchmarks' run.sh scripts (sourced, not run).
 
 # Makes a stereo 44.1 kHz MP3 at 128 kbit/s: tones over quiet noise, so the encoders have real

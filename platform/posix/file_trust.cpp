@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/file_trust.h"
 
 #include <QFile>
@@ -20,8 +21,8 @@ bool IsTrustedToRun(const QString &path)
     struct stat folder;
     if (::lstat(native.constData(), &file) != 0 || ::stat(FolderOf(native).constData(), &folder) != 0)
         return false;
-    const bool fileIsOurs =
-        S_ISREG(file.st_mode) && file.st_uid == ::geteuid() && !(file.st_mode & (S_IWGRP | S_IWOTH));
+    const bool fileIsOurs
+        = S_ISREG(file.st_mode) && file.st_uid == ::geteuid() && !(file.st_mode & (S_IWGRP | S_IWOTH));
     const bool folderIsGuarded = !(folder.st_mode & S_IWOTH) || (folder.st_mode & S_ISVTX);
     return fileIsOurs && folderIsGuarded;
 }

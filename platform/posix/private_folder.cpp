@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/private_folder.h"
 
 #include <QFile>
@@ -15,7 +16,8 @@ int EnsurePrivateFolder(const QString &path, PrivateFolderProblem &problem)
     else if (errno != EEXIST)
         return errno;
 
-    struct stat entry {};
+    struct stat entry
+    { };
     if (::lstat(name.constData(), &entry) != 0)
         return errno;
     if (S_ISLNK(entry.st_mode))

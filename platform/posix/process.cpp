@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/process.h"
 
 #include <QByteArray>
@@ -89,7 +90,8 @@ Launch PlanLaunch(const ShellRequest &request)
         return Failed(ShellCode::NoAssociation);
 
     if (!request.directory.isEmpty()) {
-        struct stat folder {};
+        struct stat folder
+        { };
         if (::stat(QFile::encodeName(request.directory).constData(), &folder) != 0 || !S_ISDIR(folder.st_mode))
             return Failed(ShellCode::PathNotFound);
     }
@@ -105,7 +107,8 @@ Launch PlanLaunch(const ShellRequest &request)
     QString path = file;
     if (!file.startsWith(u'/') && !request.directory.isEmpty())
         path = request.directory + u'/' + file;
-    struct stat entry {};
+    struct stat entry
+    { };
     if (::stat(QFile::encodeName(path).constData(), &entry) != 0) {
         const int error = errno;
         const QString onSearchPath = file.contains(u'/') ? QString() : QStandardPaths::findExecutable(file);
@@ -151,8 +154,7 @@ struct ChildPlan
 
 [[noreturn]] void ReportAndExit(int errorPipe, int error)
 {
-    while (::write(errorPipe, &error, sizeof error) < 0 && errno == EINTR) {
-    }
+    while (::write(errorPipe, &error, sizeof error) < 0 && errno == EINTR) { }
     ::_exit(127);
 }
 
@@ -161,7 +163,8 @@ struct ChildPlan
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    struct sigaction standard {};
+    struct sigaction standard
+    { };
     standard.sa_handler = SIG_DFL;
     for (int signal = 1; signal < NSIG; ++signal)
         ::sigaction(signal, &standard, nullptr);
@@ -186,8 +189,7 @@ struct ChildPlan
 
 void WaitForExit(pid_t pid)
 {
-    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) { }
 }
 
 /** Forks and execs; returns the kept pid, or 0 with *error set when the start failed. */

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/staged_file.h"
 
 #include <array>
@@ -18,8 +19,7 @@ namespace {
 // Paths of the temporary files not yet committed, readable from a signal handler: a slot is
 // claimed by one writer (Free -> Filling), filled, then published (Live); a handler only reads
 // Live slots. Without a free slot a file is simply not listed (more jobs than slots).
-enum SlotState : int
-{
+enum SlotState : int {
     Free,
     Filling,
     Live,

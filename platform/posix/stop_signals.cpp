@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/stop_signals.h"
 
 #include "platform/staged_file.h"

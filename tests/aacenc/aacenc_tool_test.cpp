@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "support/media_helpers.h"
 
 #include <QDir>
@@ -33,8 +34,8 @@ protected:
     {
         const QString reference = path(QStringLiteral("reference.aac"));
         const ProcessResult run = RunProcess(
-            QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-i", wav, "-c:a", "aac", "-b:a",
-                                       QStringLiteral("%1k").arg(kbps), reference});
+            QStringLiteral("ffmpeg"),
+            {"-v", "error", "-y", "-i", wav, "-c:a", "aac", "-b:a", QStringLiteral("%1k").arg(kbps), reference});
         EXPECT_EQ(run.exitCode, 0) << run.standardError.constData();
         const QByteArray bytes = ReadBytes(reference);
         QFile::remove(reference);
@@ -42,8 +43,8 @@ protected:
     }
 
     // Runs aacenc on `wav` and checks that it wrote a valid AAC-LC file beside it that equals FFmpeg's.
-    void expectEncodedLikeFfmpeg(const QString &wav, QStringList arguments, int sampleRate, int channels,
-                                 qint64 frames, int kbps)
+    void expectEncodedLikeFfmpeg(const QString &wav, QStringList arguments, int sampleRate, int channels, qint64 frames,
+                                 int kbps)
     {
         const QString aac = QFileInfo(wav).path() + "/" + QFileInfo(wav).completeBaseName() + ".aac";
         const ProcessResult run = RunProcess(Aacenc, arguments << wav);
@@ -58,8 +59,8 @@ protected:
         EXPECT_EQ(probe.sampleRate, sampleRate);
         EXPECT_EQ(probe.channels, channels);
         EXPECT_LE(std::llabs(probe.packets - frames / 1024), 2) << probe.packets << " packets";
-        EXPECT_TRUE(ReadBytes(aac) == ffmpegAac(wav, kbps)) << "output differs from ffmpeg -c:a aac -b:a " << kbps
-                                                            << "k";
+        EXPECT_TRUE(ReadBytes(aac) == ffmpegAac(wav, kbps))
+            << "output differs from ffmpeg -c:a aac -b:a " << kbps << "k";
     }
 };
 
@@ -230,9 +231,8 @@ TEST_F(AacencTool, RefusesBadInputWithOneLineAndNoOutput)
         const char *name;
         std::function<bool(const QString &)> make; // creates the input; nothing for a missing file
     };
-    const auto bytes = [](QByteArray content) {
-        return [content](const QString &file) { return WriteBytes(file, content); };
-    };
+    const auto bytes
+        = [](QByteArray content) { return [content](const QString &file) { return WriteBytes(file, content); }; };
     const Case cases[] = {
         {"missing file", [](const QString &) { return true; }},
         {"empty file", bytes({})},
@@ -288,8 +288,8 @@ TEST_F(AacencTool, AWriteFailureMidwayLeavesNoPartialOutput)
             ASSERT_TRUE(WriteBytes(aac, "an older result"));
         }
         const QStringList before = entries();
-        const ProcessResult run = RunProcess(
-            QStringLiteral("/bin/sh"), {"-c", "trap '' XFSZ; ulimit -f 4; exec \"$0\" \"$1\"", Aacenc, wav});
+        const ProcessResult run = RunProcess(QStringLiteral("/bin/sh"),
+                                             {"-c", "trap '' XFSZ; ulimit -f 4; exec \"$0\" \"$1\"", Aacenc, wav});
         ASSERT_TRUE(run.finished);
         EXPECT_EQ(run.exitCode, 1);
         EXPECT_TRUE(run.standardError.contains("File too large")) << run.standardError.constData();

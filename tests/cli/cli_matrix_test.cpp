@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tallowmere-cli with two jobs under the faults the window's matrix meets: permissions (run as
 // nobody, since root passes every permission check), folders and sources that vanish during the
 // run, a full disk, kills, a huge list of mostly missing files and a long run. Whatever happens,
@@ -370,8 +371,8 @@ long ResidentKilobytes(qint64 pid)
 TEST_F(CliMatrix, ResidentSizeStaysFlatOverALongRun)
 {
     const int files = qEnvironmentVariableIntValue("TALLOWMERE_CLI_SOAK_FILES") > 0
-                          ? qEnvironmentVariableIntValue("TALLOWMERE_CLI_SOAK_FILES")
-                          : 200;
+        ? qEnvironmentVariableIntValue("TALLOWMERE_CLI_SOAK_FILES")
+        : 200;
     const QStringList in = sources("in", files);
     QProcess process;
     start(process, {"-o", "out", "in"});
@@ -390,8 +391,9 @@ TEST_F(CliMatrix, ResidentSizeStaysFlatOverALongRun)
     EXPECT_LE(secondHalf, firstHalf + 4 * 1024);
     EXPECT_EQ(ReadSummary(process.readAllStandardOutput()).converted, files);
     for (int i : {0, files / 2, files - 1})
-        EXPECT_EQ(ConversionProblem(path(QStringLiteral("out/%1.aac").arg(i, 4, 10, QLatin1Char('0'))), Tone).toStdString(),
-                  "");
+        EXPECT_EQ(
+            ConversionProblem(path(QStringLiteral("out/%1.aac").arg(i, 4, 10, QLatin1Char('0'))), Tone).toStdString(),
+            "");
 }
 
 } // namespace

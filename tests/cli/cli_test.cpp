@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "support/conversion_checks.h"
 #include "support/media_helpers.h"
 
@@ -46,8 +47,9 @@ protected:
     {
         const QString wav = path(QStringLiteral("tone.wav"));
         EXPECT_TRUE(WriteBytes(wav, SineWavBytes(tone)));
-        const ProcessResult run = RunProcess(QStringLiteral("ffmpeg"),
-                                             QStringList{"-nostdin", "-v", "error", "-y", "-i", wav} + arguments + QStringList{path(name)});
+        const ProcessResult run
+            = RunProcess(QStringLiteral("ffmpeg"),
+                         QStringList{"-nostdin", "-v", "error", "-y", "-i", wav} + arguments + QStringList{path(name)});
         EXPECT_EQ(run.exitCode, 0) << run.standardError.constData();
         QFile::remove(wav);
         return path(name);
@@ -99,7 +101,8 @@ TEST_F(TallowmereCli, ConvertsMp3WavAndFlacFromAFolderEachResultChecked)
 TEST_F(TallowmereCli, ResultsAreByteIdenticalWhateverTheJobCount)
 {
     for (int i = 0; i < 5; ++i)
-        mp3(QStringLiteral("in/track %1.mp3").arg(i), {44100, 2, 1.0 + i * 0.7, WavEncoding::Pcm16, false, 300.0 + 50 * i});
+        mp3(QStringLiteral("in/track %1.mp3").arg(i),
+            {44100, 2, 1.0 + i * 0.7, WavEncoding::Pcm16, false, 300.0 + 50 * i});
     ASSERT_EQ(cli({"-j", "1", "-o", "one", "in"}).exitCode, 0);
     ASSERT_EQ(cli({"-j2", "--output=two", "in"}).exitCode, 0);
     const QStringList files = filesBelow(path("one"));
@@ -134,7 +137,8 @@ TEST_F(TallowmereCli, ExistingResultsAreSkippedUnlessOverwriteIsGiven)
     ASSERT_TRUE(WriteBytes(result, "an earlier result"));
     const ProcessResult skipped = cli({source});
     EXPECT_EQ(skipped.exitCode, 0);
-    EXPECT_TRUE(skipped.standardOutput.contains("0 converted, 1 skipped, 0 failed")) << skipped.standardOutput.constData();
+    EXPECT_TRUE(skipped.standardOutput.contains("0 converted, 1 skipped, 0 failed"))
+        << skipped.standardOutput.constData();
     EXPECT_EQ(ReadBytes(result), "an earlier result");
 
     const ProcessResult replaced = cli({"--overwrite", source});
@@ -162,7 +166,8 @@ TEST_F(TallowmereCli, BadFilesAmongGoodOnesAreNamedWithReasonsAndTheOthersConver
     EXPECT_TRUE(out.contains("truncated.mp3: the file is truncated")) << out.constData();
     EXPECT_EQ(ResultProblem(path("in/good one.aac"), good1).toStdString(), "");
     EXPECT_EQ(ResultProblem(path("in/good two.aac"), good2).toStdString(), "");
-    QStringList expected = QStringList(sources) << "good one.aac" << "good two.aac";
+    QStringList expected = QStringList(sources) << "good one.aac"
+                                                << "good two.aac";
     expected.sort();
     EXPECT_EQ(filesBelow(path("in")), expected);
     EXPECT_EQ(contentsOf(QStringList(sources).replaceInStrings(QRegularExpression("^"), path("in/"))), before);
@@ -181,7 +186,8 @@ TEST_F(TallowmereCli, AnInterruptLeavesOnlyCompleteResultsAndNoTemporaryFile)
         {"two Ctrl-C: ends at once", {"-INT", "-INT"}},
     };
     for (int i = 0; i < 6; ++i)
-        mp3(QStringLiteral("in/long %1.mp3").arg(i), {44100, 2, 40.0, WavEncoding::Pcm16, false, 200.0 + 60 * i}, {"-b", "64"});
+        mp3(QStringLiteral("in/long %1.mp3").arg(i), {44100, 2, 40.0, WavEncoding::Pcm16, false, 200.0 + 60 * i},
+            {"-b", "64"});
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         QDir(path("out")).removeRecursively();
@@ -268,8 +274,10 @@ TEST_F(TallowmereCli, JsonAndQuietAndPerFileLines)
 
     // Not a terminal: a line for each file, then the summary.
     const ProcessResult lines = cli({"in"});
-    EXPECT_TRUE(lines.standardOutput.contains("skipped: " + path("in/good.mp3").toUtf8())) << lines.standardOutput.constData();
-    EXPECT_TRUE(lines.standardOutput.contains("failed: " + path("in/bad.mp3").toUtf8())) << lines.standardOutput.constData();
+    EXPECT_TRUE(lines.standardOutput.contains("skipped: " + path("in/good.mp3").toUtf8()))
+        << lines.standardOutput.constData();
+    EXPECT_TRUE(lines.standardOutput.contains("failed: " + path("in/bad.mp3").toUtf8()))
+        << lines.standardOutput.constData();
 }
 
 TEST_F(TallowmereCli, AnswersHelpAndVersionAndRefusesWrongArgumentsAndNoInput)
@@ -359,8 +367,8 @@ namespace {
 // What ffprobe reads from a file: its format tags, each as "key=value", sorted.
 QStringList FormatTags(const QString &file)
 {
-    const ProcessResult run =
-        RunProcess(QStringLiteral("ffprobe"), {"-v", "error", "-show_entries", "format_tags", "-of", "default=nw=1", file});
+    const ProcessResult run = RunProcess(QStringLiteral("ffprobe"),
+                                         {"-v", "error", "-show_entries", "format_tags", "-of", "default=nw=1", file});
     QStringList tags;
     for (const QString &line : QString::fromUtf8(run.standardOutput).split('\n', Qt::SkipEmptyParts))
         tags << line.mid(QStringLiteral("TAG:").size());
@@ -371,8 +379,9 @@ QStringList FormatTags(const QString &file)
 // The attached picture of a file, as its bytes; empty when it has none.
 QByteArray CoverBytes(const QString &file, const QString &scratch)
 {
-    const ProcessResult run = RunProcess(QStringLiteral("ffmpeg"), {"-nostdin", "-v", "error", "-y", "-i", file, "-map", "0:v?",
-                                                                    "-c", "copy", "-f", "image2", "-update", "1", scratch});
+    const ProcessResult run = RunProcess(QStringLiteral("ffmpeg"),
+                                         {"-nostdin", "-v", "error", "-y", "-i", file, "-map", "0:v?", "-c", "copy",
+                                          "-f", "image2", "-update", "1", scratch});
     return run.exitCode == 0 && QFile::exists(scratch) ? ReadBytes(scratch) : QByteArray();
 }
 
@@ -381,15 +390,18 @@ QByteArray CoverBytes(const QString &file, const QString &scratch)
 TEST_F(TallowmereCli, M4aCarriesEveryTagAndTheCoverFromId3v1AndId3v2)
 {
     const QString cover = path("cover.jpg");
-    ASSERT_EQ(RunProcess(QStringLiteral("ffmpeg"), {"-nostdin", "-v", "error", "-f", "lavfi", "-i", "testsrc=s=96x64", "-frames:v", "1", cover})
+    ASSERT_EQ(RunProcess(QStringLiteral("ffmpeg"),
+                         {"-nostdin", "-v", "error", "-f", "lavfi", "-i", "testsrc=s=96x64", "-frames:v", "1", cover})
                   .exitCode,
               0);
     mp3("in/id3v2.mp3", {44100, 2, 1.5},
-        {"--tt", "Title", "--ta", "Artist", "--tl", "Album", "--tn", "3/12", "--ty", "2001", "--tg", "Rock",
-         "--ti", cover, "--tv", "TPE2=Album Artist", "--tv", "TPOS=1/2", "--tv", "TCOM=Composer"});
+        {"--tt", "Title",    "--ta", "Artist",       "--tl", "Album", "--tn", "3/12",
+         "--ty", "2001",     "--tg", "Rock",         "--ti", cover,   "--tv", "TPE2=Album Artist",
+         "--tv", "TPOS=1/2", "--tv", "TCOM=Composer"});
     mp3("in/utf.mp3", {22050, 1, 1.2}, {"--id3v2-utf16", "--tt", "Пісня 日本の歌", "--ta", "Ærøskøbing Ωμέγα"});
     mp3("in/v1.mp3", {44100, 2, 1.0},
-        {"--id3v1-only", "--tt", "Old Title", "--ta", "Old Artist", "--tl", "Old Album", "--ty", "1999", "--tn", "5", "--tg", "Jazz"});
+        {"--id3v1-only", "--tt", "Old Title", "--ta", "Old Artist", "--tl", "Old Album", "--ty", "1999", "--tn", "5",
+         "--tg", "Jazz"});
     const ProcessResult run = cli({"--format", "m4a", "-o", "out", "in"});
     ASSERT_EQ(run.exitCode, 0) << run.standardError.constData() << run.standardOutput.constData();
     const struct
@@ -397,8 +409,9 @@ TEST_F(TallowmereCli, M4aCarriesEveryTagAndTheCoverFromId3v1AndId3v2)
         const char *name;
         QStringList tags;
     } cases[] = {
-        {"id3v2", {"album=Album", "album_artist=Album Artist", "artist=Artist", "composer=Composer",
-                   "date=2001", "disc=1/2", "genre=Rock", "title=Title", "track=3/12"}},
+        {"id3v2",
+         {"album=Album", "album_artist=Album Artist", "artist=Artist", "composer=Composer", "date=2001", "disc=1/2",
+          "genre=Rock", "title=Title", "track=3/12"}},
         {"utf", {"artist=Ærøskøbing Ωμέγα", "title=Пісня 日本の歌"}},
         {"v1", {"album=Old Album", "artist=Old Artist", "date=1999", "genre=Jazz", "title=Old Title", "track=5"}},
     };
@@ -453,7 +466,8 @@ QStringList ConvertedDestinations(const QByteArray &jsonLines)
 TEST_F(TallowmereCli, ShardsConvertEveryFileOnceAndLikeOneRun)
 {
     for (int i = 0; i < 20; ++i)
-        mp3(QStringLiteral("lib/%1/track %2.mp3").arg(i % 3).arg(i), {44100, 1 + i % 2, 0.3 + 0.05 * i, WavEncoding::Pcm16, false, 200.0 + 30 * i});
+        mp3(QStringLiteral("lib/%1/track %2.mp3").arg(i % 3).arg(i),
+            {44100, 1 + i % 2, 0.3 + 0.05 * i, WavEncoding::Pcm16, false, 200.0 + 30 * i});
     ASSERT_EQ(cli({"--format", "m4a", "-o", "whole", "lib/0", "lib/1", "lib/2"}).exitCode, 0);
     const QStringList files = filesBelow(path("whole"));
     ASSERT_EQ(files.size(), 20);
@@ -466,13 +480,16 @@ TEST_F(TallowmereCli, ShardsConvertEveryFileOnceAndLikeOneRun)
         for (int index = 1; index <= count; ++index) {
             const QString shard = QStringLiteral("%1/%2").arg(index).arg(count);
             // The paths in another order: every shard still sees the same sorted list.
-            const QStringList paths = index % 2 ? QStringList{"lib/2", "lib/0", "lib/1"} : QStringList{"lib/1", "lib/0", "lib/2"};
-            const ProcessResult list = cli(QStringList{"--list", "--shard", shard, "--format", "m4a", "-o", out} + paths);
+            const QStringList paths
+                = index % 2 ? QStringList{"lib/2", "lib/0", "lib/1"} : QStringList{"lib/1", "lib/0", "lib/2"};
+            const ProcessResult list
+                = cli(QStringList{"--list", "--shard", shard, "--format", "m4a", "-o", out} + paths);
             ASSERT_EQ(list.exitCode, 0) << list.standardError.constData();
             for (const QByteArray &line : list.standardOutput.split('\n'))
                 if (!line.isEmpty())
                     listed << QString::fromUtf8(line.split('\t').value(1));
-            const ProcessResult run = cli(QStringList{"--json", "--shard", shard, "--format", "m4a", "-o", out} + paths);
+            const ProcessResult run
+                = cli(QStringList{"--json", "--shard", shard, "--format", "m4a", "-o", out} + paths);
             ASSERT_EQ(run.exitCode, 0) << run.standardError.constData();
             converted << ConvertedDestinations(run.standardOutput);
         }
@@ -487,10 +504,11 @@ TEST_F(TallowmereCli, ShardsConvertEveryFileOnceAndLikeOneRun)
     }
 
     // The same spread by GNU parallel, three shards at a time.
-    const ProcessResult parallel = RunProcess(
-        QStringLiteral("parallel"), {"--will-cite", "-j3", Cli, "--quiet", "--format", "m4a", "-o", "byparallel", "--shard", "{}/3",
-                                      "lib/0", "lib/1", "lib/2", ":::", "1", "2", "3"},
-        120000, folder_.path());
+    const ProcessResult parallel
+        = RunProcess(QStringLiteral("parallel"),
+                     {"--will-cite", "-j3", Cli, "--quiet", "--format", "m4a", "-o", "byparallel", "--shard", "{}/3",
+                      "lib/0", "lib/1", "lib/2", ":::", "1", "2", "3"},
+                     120000, folder_.path());
     ASSERT_EQ(parallel.exitCode, 0) << parallel.standardError.constData();
     ASSERT_EQ(filesBelow(path("byparallel")), files);
     for (const QString &file : files)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One job of tallowmere-cli against its time limit and the run's stop, in process.
 #include "cli/conversion_job.h"
 #include "cli/job_deadline.h"

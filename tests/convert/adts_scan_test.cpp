@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The frame-header scan that counts what an encoder delivered: ADTS results made by ffmpeg.
 #include "convert/adts_scan.h"
 #include "support/media_helpers.h"

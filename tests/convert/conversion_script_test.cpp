@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "convert/conversion_script.h"
 #include "convert/process_runner.h"
 #include "test_files.h"
@@ -95,8 +96,8 @@ TEST(ConversionScript, NoCharacterOfTheFolderNameChangesACommand)
               QStringList({"--decode", inTemp(TempName::AudioMp3), inTemp(TempName::AudioWav)}));
     EXPECT_EQ(RecordedArguments(inTemp("aacenc.args")), QStringList({inTemp(TempName::AudioWav)}));
     const QString prefix = folderName + u'/';
-    EXPECT_EQ(AllEntries(root.path()), QStringList({folderName, prefix + "aacenc", prefix + "aacenc.args",
-                                                    prefix + "audio.aac", prefix + "audio.mp3", prefix + "lame",
-                                                    prefix + "lame.args", prefix + "mp32acc.sh"}));
+    EXPECT_EQ(AllEntries(root.path()),
+              QStringList({folderName, prefix + "aacenc", prefix + "aacenc.args", prefix + "audio.aac",
+                           prefix + "audio.mp3", prefix + "lame", prefix + "lame.args", prefix + "mp32acc.sh"}));
 }
 } // namespace

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "convert/conversion_script.h"
 #include "convert/process_runner.h"
 #include "test_files.h"
@@ -183,7 +184,8 @@ TEST_F(ProcessRunner, RunAndWaitKeepsTheWindowResponsiveWhileWaiting)
     WriteTestFile(path("slow.sh"), "sleep 0.5\n");
     int delivered = 0;
     QObject receiver;
-    QMetaObject::invokeMethod(&receiver, [&] { ++delivered; }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &receiver, [&] { ++delivered; }, Qt::QueuedConnection);
     EXPECT_EQ(RunAndWait(path("slow.sh"), 0, dir.path()), 0);
     EXPECT_EQ(delivered, 1);
 }
@@ -243,7 +245,8 @@ TEST_F(ProcessRunner, GShellHandsParametersToTheProgramAndLeavesNothingToReap)
 {
     WriteTestFile(path("args.sh"), "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > args.txt\n");
     std::optional<AppError> error;
-    const int result = GShell(path("args.sh"), 0, QStringLiteral("one \"two words\" three"), dir.path(), "open", 0, &error);
+    const int result
+        = GShell(path("args.sh"), 0, QStringLiteral("one \"two words\" three"), dir.path(), "open", 0, &error);
     EXPECT_GT(result, 32);
     EXPECT_FALSE(error);
 
@@ -260,10 +263,10 @@ TEST_F(ProcessRunner, GShellHandsParametersToTheProgramAndLeavesNothingToReap)
 TEST_F(ProcessRunner, FoldersDocumentsAndAddressesGoToTheOpener)
 {
     ASSERT_TRUE(QDir(dir.path()).mkdir("bin"));
-    WriteTestFile(path("bin/xdg-open"), QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$1\" >> %1\n")
-                                            .arg(PosixShellQuoted(path("opened.txt")))
-                                            .toUtf8(),
-                  OwnerProgram);
+    WriteTestFile(
+        path("bin/xdg-open"),
+        QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$1\" >> %1\n").arg(PosixShellQuoted(path("opened.txt"))).toUtf8(),
+        OwnerProgram);
     WriteTestFile(path("song.mp3"), "not really audio");
     ASSERT_TRUE(QDir(dir.path()).mkdir("folder"));
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "convert/staged_file.h"
 #include "test_files.h"
 
@@ -15,7 +16,8 @@ const QByteArray Planted("#!/bin/sh\ntouch planted-ran\n");
 
 unsigned ModeOf(const QString &path)
 {
-    struct stat entry {};
+    struct stat entry
+    { };
     return ::lstat(QFile::encodeName(path).constData(), &entry) == 0 ? entry.st_mode & 07777 : 0;
 }
 
@@ -41,8 +43,7 @@ void PrintTo(const Case &c, std::ostream *out)
 }
 
 class StagedFileRule : public ::testing::TestWithParam<Case>
-{
-};
+{ };
 
 TEST_P(StagedFileRule, KeepsOnlyWhatNoOneElseCouldHavePutThere)
 {
@@ -96,10 +97,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"LinkToAFileOfOurs", 0755, "link", ExistingFile::KeepWhenTrusted, false, StagedFile::Ours},
         Case{"DanglingLink", 0755, "dangling link", ExistingFile::KeepWhenTrusted, false, StagedFile::Ours},
         Case{"FolderOthersMayWrite", 0777, "file 0700", ExistingFile::KeepWhenTrusted, false, StagedFile::Ours},
-        Case{"StickyFolderOthersMayWrite", 01777, "file 0700", ExistingFile::KeepWhenTrusted, true,
-             StagedFile::Ours},
-        Case{"AlwaysReplacedEvenWhenTrusted", 0755, "file 0700", ExistingFile::AlwaysReplace, false,
-             StagedFile::Ours},
+        Case{"StickyFolderOthersMayWrite", 01777, "file 0700", ExistingFile::KeepWhenTrusted, true, StagedFile::Ours},
+        Case{"AlwaysReplacedEvenWhenTrusted", 0755, "file 0700", ExistingFile::AlwaysReplace, false, StagedFile::Ours},
         Case{"LinkAlwaysReplaced", 0755, "link", ExistingFile::AlwaysReplace, false, StagedFile::Ours},
         Case{"SomethingThatCannotBeRemoved", 0755, "folder", ExistingFile::KeepWhenTrusted, false,
              StagedFile::Foreign}),

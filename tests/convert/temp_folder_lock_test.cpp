@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "base/app_error.h"
 #include "convert/temp_folder_lock.h"
 #include "platform/file_lock.h"
@@ -45,10 +46,12 @@ TEST_F(TempFolderLock, AWaitingRunIsToldOnceAndStartsWhenTheHolderLetsGo)
     ExclusiveFileLock waiter;
     int told = 0;
     int pauses = 0;
-    LockTempFolder(waiter, lockFile, [&] { ++told; }, [&](int) {
-        if (++pauses == 3)
-            holder.release();
-    });
+    LockTempFolder(
+        waiter, lockFile, [&] { ++told; },
+        [&](int) {
+            if (++pauses == 3)
+                holder.release();
+        });
     EXPECT_TRUE(waiter.held());
     EXPECT_EQ(told, 1);
     EXPECT_EQ(pauses, 3);
@@ -74,8 +77,8 @@ TEST_F(TempFolderLock, AMissingTempFolderIsAnErrorWithoutWaiting)
 {
     ExclusiveFileLock lock;
     int told = 0;
-    EXPECT_THROW(LockTempFolder(lock, root.filePath(QStringLiteral("gone/tallowmere.lock")), [&] { ++told; },
-                                [](int) {}),
+    EXPECT_THROW(LockTempFolder(
+                     lock, root.filePath(QStringLiteral("gone/tallowmere.lock")), [&] { ++told; }, [](int) {}),
                  AppError);
     EXPECT_EQ(told, 0);
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "base/app_error.h"
 #include "convert/temp_folder.h"
 #include "test_files.h"
@@ -55,7 +56,8 @@ TEST_F(PrivateTempFolder, IsCreatedForTheUserAloneAndUsedAgain)
     const QString folder = TempFolder();
     ::umask(oldMask);
     EXPECT_EQ(folder, expected());
-    struct stat entry {};
+    struct stat entry
+    { };
     ASSERT_EQ(::lstat(QFile::encodeName(folder).constData(), &entry), 0);
     EXPECT_TRUE(S_ISDIR(entry.st_mode));
     EXPECT_EQ(entry.st_mode & 07777, 0700u);

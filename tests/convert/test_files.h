@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <QByteArray>
@@ -13,12 +14,13 @@ inline void PrintTo(const QString &text, std::ostream *out)
 }
 
 /** Permissions of a program file: owner may read, write and run it. */
-inline constexpr QFileDevice::Permissions OwnerProgram =
-    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+inline constexpr QFileDevice::Permissions OwnerProgram
+    = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
 inline constexpr QFileDevice::Permissions OwnerDocument = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
 /** Writes a file whole and sets its permissions; fails the test when it cannot. */
-void WriteTestFile(const QString &path, const QByteArray &content, QFileDevice::Permissions permissions = OwnerDocument);
+void WriteTestFile(const QString &path, const QByteArray &content,
+                   QFileDevice::Permissions permissions = OwnerDocument);
 /** The whole content of a file; empty when it cannot be read. */
 QByteArray ReadTestFile(const QString &path);
 

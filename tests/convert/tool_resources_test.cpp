@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "base/app_error.h"
 #include "convert/conversion_script.h"
 #include "convert/process_runner.h"
@@ -49,7 +50,8 @@ protected:
 
     static unsigned ModeOf(const QString &path)
     {
-        struct stat entry {};
+        struct stat entry
+        { };
         return ::stat(QFile::encodeName(path).constData(), &entry) == 0 ? entry.st_mode & 07777 : 0;
     }
 
@@ -85,8 +87,8 @@ TEST_F(ToolStaging, TheEmbeddedDecoderDecodesAnMp3)
     ASSERT_TRUE(WriteBytes(inTemp("tone.wav"), SineWavBytes(SineWav{})));
     ASSERT_TRUE(EncodeMp3(inTemp("tone.wav"), inTemp("tone.mp3")));
 
-    const ProcessResult decoded =
-        RunProcess(inTemp("lame"), {"--quiet", "--decode", inTemp("tone.mp3"), inTemp("decoded.wav")});
+    const ProcessResult decoded
+        = RunProcess(inTemp("lame"), {"--quiet", "--decode", inTemp("tone.mp3"), inTemp("decoded.wav")});
     ASSERT_TRUE(decoded.finished);
     EXPECT_EQ(decoded.exitCode, 0) << decoded.standardError.toStdString();
     const AudioProbe probe = ProbeAudio(inTemp("decoded.wav"));

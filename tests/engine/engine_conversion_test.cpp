@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "support/conversion_checks.h"
 #include "support/media_helpers.h"
 
@@ -53,8 +54,9 @@ protected:
     {
         const QString source = wav(name + ".source.wav", tone);
         const QString file = path(name);
-        const ProcessResult run =
-            RunProcess(QStringLiteral("ffmpeg"), QStringList{"-nostdin", "-v", "error", "-y", "-i", source} + arguments + QStringList{file});
+        const ProcessResult run
+            = RunProcess(QStringLiteral("ffmpeg"),
+                         QStringList{"-nostdin", "-v", "error", "-y", "-i", source} + arguments + QStringList{file});
         EXPECT_EQ(run.exitCode, 0) << run.standardError.constData();
         QFile::remove(source);
         return file;
@@ -75,8 +77,9 @@ protected:
     {
         const QString reference = path(QStringLiteral("reference.aac"));
         const QString kbps = QStringLiteral("%1k").arg(64 * ProbeAudio(source).channels);
-        const ProcessResult run = RunProcess(
-            QStringLiteral("ffmpeg"), {"-nostdin", "-v", "error", "-y", "-i", source, "-c:a", "aac", "-b:a", kbps, reference});
+        const ProcessResult run
+            = RunProcess(QStringLiteral("ffmpeg"),
+                         {"-nostdin", "-v", "error", "-y", "-i", source, "-c:a", "aac", "-b:a", kbps, reference});
         EXPECT_EQ(run.exitCode, 0) << run.standardError.constData();
         const QByteArray bytes = ReadBytes(reference);
         QFile::remove(reference);
@@ -99,11 +102,23 @@ TEST_F(EngineConversion, ConvertsEachSourceKindWholeAndLikeFfmpeg)
     const SineWav stereo{44100, 2, 3.0};
     const Case cases[] = {
         {"MP3 stereo 44.1 kHz, gapless header", [&] { return mp3("stereo.mp3", stereo); }},
-        {"MP3 mono 22.05 kHz", [&] { return mp3("mono.mp3", {22050, 1, 2.5}, {"-m", "m"}); }},
-        {"MP3 48 kHz at 320 kbit/s", [&] { return mp3("hi.mp3", {48000, 2, 2.0}, {"-b", "320"}); }},
+        {"MP3 mono 22.05 kHz",
+         [&] {
+             return mp3("mono.mp3", {22050, 1, 2.5}, {"-m", "m"});
+         }},
+        {"MP3 48 kHz at 320 kbit/s",
+         [&] {
+             return mp3("hi.mp3", {48000, 2, 2.0}, {"-b", "320"});
+         }},
         {"MP3 without a gapless header", [&] { return mp3("plain.mp3", stereo, {"-t"}); }},
-        {"WAV 24-bit", [&] { return ffmpegFile("audio.wav", stereo, {"-c:a", "pcm_s24le"}); }},
-        {"FLAC", [&] { return ffmpegFile("audio.flac", {48000, 2, 2.0}, {"-c:a", "flac"}); }},
+        {"WAV 24-bit",
+         [&] {
+             return ffmpegFile("audio.wav", stereo, {"-c:a", "pcm_s24le"});
+         }},
+        {"FLAC",
+         [&] {
+             return ffmpegFile("audio.flac", {48000, 2, 2.0}, {"-c:a", "flac"});
+         }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -160,18 +175,26 @@ TEST_F(EngineConversion, FailuresLeaveNoFileKeepAnOlderOneAndSayWhy)
         {"text named .mp3", bytes("text.mp3", "This is a text file, not audio.\n"), "not an audio file"},
         // Found by the fuzzer: resampling from it took over a minute and gigabytes in one call.
         {"WAV header claiming 1,275,112,516 Hz",
-         bytes("fast.wav", QByteArray::fromBase64("UklGRjQAAABXQVZFZGF0YRAAAAALMFV6n8TpDjNYfaLH7BE2Zm10IBAAAAABAAIARK"
-                                                  "wATElTVAAEABAA")),
+         bytes("fast.wav",
+               QByteArray::fromBase64("UklGRjQAAABXQVZFZGF0YRAAAAALMFV6n8TpDjNYfaLH7BE2Zm10IBAAAAABAAIARK"
+                                      "wATElTVAAEABAA")),
          "claims a sample rate of 1275112516 Hz"},
         {"empty file", bytes("empty.mp3", {}), "empty"},
-        {"WAV at 268 MHz", bytes("fast.wav", [] {
-             QByteArray wav = SineWavBytes({44100, 2, 0.5});
-             wav[27] = 0x10; // the sample rate field's high byte
-             return wav;
-         }()),
+        {"WAV at 268 MHz",
+         bytes("fast.wav",
+               [] {
+                   QByteArray wav = SineWavBytes({44100, 2, 0.5});
+                   wav[27] = 0x10; // the sample rate field's high byte
+                   return wav;
+               }()),
          "sample rate"},
         {"missing file", [this] { return path("missing.mp3"); }, "No such file"},
-        {"a folder", [this] { QDir().mkdir(path("folder.mp3")); return path("folder.mp3"); }, "folder"},
+        {"a folder",
+         [this] {
+             QDir().mkdir(path("folder.mp3"));
+             return path("folder.mp3");
+         },
+         "folder"},
         {"MP3 cut inside a frame", cut("cut.mp3", {}, 0.5), "truncated"},
         {"MP3 cut between frames, fewer frames than its header declares",
          [this] {

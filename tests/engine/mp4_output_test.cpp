@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The .m4a result: the MP4 muxer's edit list declares the source's exact length, and a decode
 // of the result starts on the source's first sample.
 #include "support/media_helpers.h"
@@ -23,8 +24,8 @@ std::filesystem::path Path(const QString &file)
 // The first channel of what FFmpeg decodes from a file, as 16-bit samples.
 std::vector<qint16> DecodedFirstChannel(const QString &file, int channels)
 {
-    const ProcessResult run =
-        RunProcess(QStringLiteral("ffmpeg"), {"-nostdin", "-v", "error", "-i", file, "-f", "s16le", "-acodec", "pcm_s16le", "-"});
+    const ProcessResult run = RunProcess(
+        QStringLiteral("ffmpeg"), {"-nostdin", "-v", "error", "-i", file, "-f", "s16le", "-acodec", "pcm_s16le", "-"});
     EXPECT_EQ(run.exitCode, 0) << run.standardError.constData();
     const auto *samples = reinterpret_cast<const qint16 *>(run.standardOutput.constData());
     const std::size_t frames = static_cast<std::size_t>(run.standardOutput.size()) / (2 * channels);
@@ -58,8 +59,9 @@ int BestLag(const std::vector<qint16> &source, const std::vector<qint16> &result
 // The declared length of the audio stream in samples, with its time base.
 QString DeclaredDuration(const QString &file)
 {
-    const ProcessResult run = RunProcess(QStringLiteral("ffprobe"), {"-v", "error", "-select_streams", "a:0", "-show_entries",
-                                                                     "stream=duration_ts,time_base", "-of", "compact=p=0:nk=0", file});
+    const ProcessResult run = RunProcess(QStringLiteral("ffprobe"),
+                                         {"-v", "error", "-select_streams", "a:0", "-show_entries",
+                                          "stream=duration_ts,time_base", "-of", "compact=p=0:nk=0", file});
     return QString::fromUtf8(run.standardOutput).trimmed();
 }
 
@@ -85,8 +87,9 @@ TEST(Mp4Output, DeclaresTheSourcesExactLengthAndStartsOnItsFirstSample)
         const QString wav = folder.filePath(QString(source.name) + ".wav");
         const QString mp3 = folder.filePath(QString(source.name) + ".mp3");
         const QString m4a = folder.filePath(QString(source.name) + ".m4a");
-        const ProcessResult made = RunProcess(QStringLiteral("ffmpeg"), {"-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
-                                                                         source.signal, "-ac", QString::number(source.channels), wav});
+        const ProcessResult made = RunProcess(QStringLiteral("ffmpeg"),
+                                              {"-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i", source.signal,
+                                               "-ac", QString::number(source.channels), wav});
         ASSERT_EQ(made.exitCode, 0) << made.standardError.constData();
         ASSERT_TRUE(EncodeMp3(wav, mp3));
 

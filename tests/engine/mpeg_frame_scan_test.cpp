@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The walk over MPEG frame headers that counts what a source holds without decoding it:
 // MP3 files made by lame, in every MPEG version, with tags and junk before the audio,
 // joined at a change of sample rate, and files that are not MPEG audio.
@@ -28,8 +29,8 @@ qint64 FfmpegDecodedSamples(const QString &path, int channels)
 {
     QTemporaryDir scratch;
     const QString raw = scratch.filePath(QStringLiteral("decoded.raw"));
-    const ProcessResult run =
-        RunProcess(QStringLiteral("ffmpeg"), {"-v", "error", "-i", path, "-f", "s16le", "-c:a", "pcm_s16le", raw});
+    const ProcessResult run
+        = RunProcess(QStringLiteral("ffmpeg"), {"-v", "error", "-i", path, "-f", "s16le", "-c:a", "pcm_s16le", raw});
     if (!run.finished || run.exitCode != 0)
         return -1;
     return QFileInfo(raw).size() / (2 * channels);
@@ -93,7 +94,8 @@ TEST(MpegFrameScanOf, FindsNoAudioInWhatIsNotMpeg)
         byte = char(state >> 24);
     }
     const QByteArray wav = SineWavBytes({44100, 2, 0.5});
-    for (const QByteArray &bytes : {QByteArray(), QByteArray("just some text\n"), QByteArray(1 << 20, '\0'), random, wav})
+    for (const QByteArray &bytes :
+         {QByteArray(), QByteArray("just some text\n"), QByteArray(1 << 20, '\0'), random, wav})
         EXPECT_EQ(ScanBytes(bytes).frames, 0) << bytes.left(16).toHex().constData();
 }
 

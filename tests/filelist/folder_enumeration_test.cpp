@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "base/error_trap.h"
 #include "filelist/folder_enumeration.h"
 #include "support/scripted_dialogs.h"
@@ -54,8 +55,7 @@ TEST_F(FolderTree, WalksLevelByLevelWithHiddenFoldersAndNothingElse)
     touch("A/B/C/deep.mp3");
 
     EXPECT_EQ(walk({entry("A"), entry("X")}),
-              QStringList({entry("A"), entry("X"),
-                           entry("A/.hidden"), entry("A/B"), entry("A/D"), entry("X/Y"),
+              QStringList({entry("A"), entry("X"), entry("A/.hidden"), entry("A/B"), entry("A/D"), entry("X/Y"),
                            entry("A/.hidden/F"), entry("A/B/C"), entry("A/D/E")}));
     EXPECT_EQ(walk({entry("lone")}), QStringList({entry("lone")}));
     EXPECT_EQ(dialogs.count("error"), 0);
@@ -167,8 +167,7 @@ TEST_F(FolderTree, AFolderThatVanishesMidWalkShowsTheErrorBoxAndTheWalkGoesOn)
         QCoreApplication::instance(), [&] { QDir(tmp.filePath("gone")).removeRecursively(); }, Qt::QueuedConnection);
 
     EXPECT_EQ(walk({entry("gone"), entry("kept")}), QStringList({entry("kept"), entry("kept/child")}));
-    EXPECT_EQ(dialogs.errorTexts(),
-              QStringList({ErrorBoxText(QStringLiteral("File not found"), WalkProcedure, 106)}));
+    EXPECT_EQ(dialogs.errorTexts(), QStringList({ErrorBoxText(QStringLiteral("File not found"), WalkProcedure, 106)}));
 }
 
 #ifndef WALK_PROBE_PATH

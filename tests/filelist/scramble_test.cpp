@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "filelist/scramble.h"
 
 #include <gtest/gtest.h>
@@ -16,9 +17,9 @@ TEST(Scramble, WrapsWithin1To255)
     // Key code 1 makes the boundaries easy to read.
     const QByteArray key = Bytes({1});
     EXPECT_EQ(ScrambleBytes(Bytes({254}), key), Bytes({255})); // a sum of 255 stays
-    EXPECT_EQ(ScrambleBytes(Bytes({255}), key), Bytes({1}));   // 256 becomes 1
+    EXPECT_EQ(ScrambleBytes(Bytes({255}), key), Bytes({1})); // 256 becomes 1
     EXPECT_EQ(UnscrambleBytes(Bytes({1}), key), Bytes({255})); // a difference of 0 becomes 255
-    EXPECT_EQ(UnscrambleBytes(Bytes({2}), key), Bytes({1}));   // 1 stays
+    EXPECT_EQ(UnscrambleBytes(Bytes({2}), key), Bytes({1})); // 1 stays
     EXPECT_EQ(ScrambleBytes("", "quivenor"), QByteArray());
     EXPECT_EQ(UnscrambleBytes("", "quivenor"), QByteArray());
 }

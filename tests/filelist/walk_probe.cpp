@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Walks the folders given as arguments and prints the resulting collection, one
 // entry a line, then the number of error boxes; lets a test run the walk as
 // another user.

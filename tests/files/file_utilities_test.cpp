@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "base/app_error.h"
 #include "base/file_utilities.h"
 
@@ -41,15 +42,14 @@ protected:
     /** The entries of the temporary folder, to see that nothing was left behind. */
     QStringList entries() const
     {
-        return QDir(tmp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                          QDir::Name);
+        return QDir(tmp.path())
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     }
 
     QTemporaryDir tmp;
 };
 
-template<class Call>
-int ErrorNumberOf(Call &&call)
+template<class Call> int ErrorNumberOf(Call &&call)
 {
     try {
         call();
@@ -83,18 +83,12 @@ TEST_F(FileUtilities, ProbesOfEachKindOfEntry)
     ASSERT_EQ(::mkfifo(QFile::encodeName(path("pipe")).constData(), 0644), 0);
 
     const ProbeCase table[] = {
-        {"a.txt", 32, true, false, true},
-        {"ro.txt", 33, true, false, true},
-        {".hidden", 34, true, false, true},
-        {"dir", 16, true, true, false},
-        {"dir/", 16, true, true, false},
-        {".hdir", 18, true, true, false},
-        {"rodir", 17, true, true, false},
-        {"linkfile", 1056, true, false, true},
-        {"linkdir", 1040, true, true, false},
-        {"linkdir/", 1040, true, true, false},
-        {"dangling", 1024, false, false, false},
-        {"pipe", 0, true, false, false},
+        {"a.txt", 32, true, false, true},        {"ro.txt", 33, true, false, true},
+        {".hidden", 34, true, false, true},      {"dir", 16, true, true, false},
+        {"dir/", 16, true, true, false},         {".hdir", 18, true, true, false},
+        {"rodir", 17, true, true, false},        {"linkfile", 1056, true, false, true},
+        {"linkdir", 1040, true, true, false},    {"linkdir/", 1040, true, true, false},
+        {"dangling", 1024, false, false, false}, {"pipe", 0, true, false, false},
     };
     for (const ProbeCase &c : table) {
         const QString p = path(QString::fromUtf8(c.name));
@@ -121,7 +115,8 @@ TEST_F(FileUtilities, RemoveFileDeletesReadOnlyFilesAndStaysSilent)
 {
     write("ro.txt", "r", 0444);
     bool yielded = false;
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [&] { yielded = true; }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [&] { yielded = true; }, Qt::QueuedConnection);
     RemoveFile(path("ro.txt"));
     EXPECT_TRUE(yielded);
     EXPECT_FALSE(QFileInfo::exists(path("ro.txt")));

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "base/path_utilities.h"
 
 #include <gtest/gtest.h>
@@ -14,9 +15,12 @@ QString Apply(const PathCase &c, PathStyle style)
 {
     const QString in = QString::fromUtf8(c.input);
     const QString f = QString::fromLatin1(c.function);
-    if (f == "GetFolderPart") return GetFolderPart(in, style);
-    if (f == "GetFileNamePart") return GetFileNamePart(in, style);
-    if (f == "StripExtension") return StripExtension(in);
+    if (f == "GetFolderPart")
+        return GetFolderPart(in, style);
+    if (f == "GetFileNamePart")
+        return GetFileNamePart(in, style);
+    if (f == "StripExtension")
+        return StripExtension(in);
     return NormalizePath(in, style);
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Bad input through the real window and the embedded lame and aacenc: sources that are
 // not what they claim, sources and folders that vanish during a run, names that a
 // command line could misread, a gigabyte of nothing, ten thousand items. In every case
@@ -21,15 +22,26 @@ namespace {
 const QByteArray EarlierResult("earlier result");
 
 /** The kinds of bad source file the first table makes. */
-enum class BadSource { ZeroBytes, TruncatedInAFrame, Text, RandomBytes, AlbumArt, ZeroTail, JunkFirst, Wav, Flac, Ogg };
+enum class BadSource {
+    ZeroBytes,
+    TruncatedInAFrame,
+    Text,
+    RandomBytes,
+    AlbumArt,
+    ZeroTail,
+    JunkFirst,
+    Wav,
+    Flac,
+    Ogg
+};
 
 /** The stereo tone's WAV encoded by ffmpeg into another format; empty when it cannot. */
 QByteArray OtherFormat(const QString &mediaFolder, const QString &extension, const QStringList &codec)
 {
     const QString file = mediaFolder + QStringLiteral("/other.") + extension;
-    const ProcessResult run = RunProcess(QStringLiteral("ffmpeg"), QStringList{"-v", "error", "-y", "-i",
-                                                                              mediaFolder + "/stereo.wav"}
-                                                                       + codec + QStringList{file});
+    const ProcessResult run
+        = RunProcess(QStringLiteral("ffmpeg"),
+                     QStringList{"-v", "error", "-y", "-i", mediaFolder + "/stereo.wav"} + codec + QStringList{file});
     return run.exitCode == 0 ? ReadBytes(file) : QByteArray();
 }
 
@@ -61,7 +73,8 @@ QByteArray BadSourceBytes(BadSource kind, const QByteArray &mp3, const QString &
 /** The file has the given size and at least 1 MB of it is holes, taking no space. */
 bool IsSparse(const QString &path, qint64 size)
 {
-    struct stat status {};
+    struct stat status
+    { };
     return ::stat(QFile::encodeName(path).constData(), &status) == 0 && status.st_size == size
         && qint64(status.st_blocks) * 512 <= size - (1 << 20);
 }
@@ -144,8 +157,7 @@ void BadInputMatrixTest::badSourceLosesNothing()
         QCOMPARE(ConversionProblem(music + "/bad.aac", MatrixMedia::Stereo, decodable), QString());
     else
         QCOMPARE(ReadBytes(music + "/bad.aac"), EarlierResult);
-    QCOMPARE(EntriesOf(music),
-             (QStringList{"bad.aac", "bad.mp3", "first.aac", "first.mp3", "last.aac", "last.mp3"}));
+    QCOMPARE(EntriesOf(music), (QStringList{"bad.aac", "bad.mp3", "first.aac", "first.mp3", "last.aac", "last.mp3"}));
     QCOMPARE(EntriesOf(scene.temp), QStringList{"audio.mp3"});
     CheckStillUsable(scene, list, media_);
 }
@@ -153,10 +165,10 @@ void BadInputMatrixTest::badSourceLosesNothing()
 void BadInputMatrixTest::vanishingPathsLoseNothing_data()
 {
     QTest::addColumn<QString>("change"); // what the user does to the file system
-    QTest::addColumn<int>("when");       // at the start of this item; 0: before the run
+    QTest::addColumn<int>("when"); // at the start of this item; 0: before the run
     QTest::addColumn<int>("option");
     QTest::addColumn<QList<int>>("failed"); // items reported as not converted
-    QTest::addColumn<QString>("reason");    // why
+    QTest::addColumn<QString>("reason"); // why
 
     const QString unreadable = FailureReason::Unreadable;
     const QString noFolder = FailureReason::NotWritten(QStringLiteral("the folder does not exist"));
@@ -189,9 +201,7 @@ void BadInputMatrixTest::vanishingPathsLoseNothing()
         QVERIFY(Copy(i == 1 ? media_.monoMp3 : media_.stereoMp3, list[i]));
     const FileSnapshot kept({list[0], list[2]});
     const bool toFolder = option == MatrixScene::ToFolder;
-    auto destination = [&](int index) {
-        return ConversionRun::Destination(list[index - 1], toFolder, !toFolder, out);
-    };
+    auto destination = [&](int index) { return ConversionRun::Destination(list[index - 1], toFolder, !toFolder, out); };
     // Each item's destination holds an earlier result that a failed item must keep.
     for (int index : failed)
         QVERIFY(WriteBytes(destination(index), EarlierResult));

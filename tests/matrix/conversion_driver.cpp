@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Drives the real main window through the steps given on the command line, so that a
 // test can run it as another user, close its window in the middle of a run, or kill it.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Long runs through the real window must not leave memory behind item by item. Stand-in
 // tools in TEMP keep each item short; the run itself (list, staging, script, wait,
 // destination) is the real one. The item count comes from TALLOWMERE_SOAK_ITEMS.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <QJsonObject>
@@ -8,8 +9,7 @@
 class QProcess;
 
 /** Who the driver program runs as. */
-enum class DriverUser
-{
+enum class DriverUser {
     Self,
     /** nobody:nogroup when the test runs as root (which permission bits do not stop), else the user as is. */
     Unprivileged,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A file system that fills up part-way through a run, under the output folder and under
 // TEMP: no partial result under a result's name, no temporary file left, the items that
 // did not fit named, earlier results intact, and a later run converts the rest once there

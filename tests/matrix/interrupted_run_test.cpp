@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A run that never gets to its end: the window closed in the middle of it (the program
 // then ends the script with its tools and exits at once), and the program killed at
 // arbitrary moments. Results are written beside the destination and renamed over it,
@@ -61,17 +62,21 @@ void InterruptedRunTest::closingTheWindowEndsTheToolsAndLeavesNoPartialResult()
     // The real decoder, kept busy after its second call as a slow file would keep it.
     const QString lame = QStandardPaths::findExecutable("lame");
     QVERIFY(!lame.isEmpty());
-    QVERIFY(WriteBytes(root + "/temp/lame", "#!/bin/sh\n"
-                                            "calls=$(cat calls 2>/dev/null || echo 0)\n"
-                                            "echo $((calls + 1)) > calls\n"
-                                            "'" + QFile::encodeName(lame) + "' \"$@\"\n"
-                                            "if [ \"$calls\" -ge 1 ]; then exec sleep 60; fi\n"));
+    QVERIFY(WriteBytes(root + "/temp/lame",
+                       "#!/bin/sh\n"
+                       "calls=$(cat calls 2>/dev/null || echo 0)\n"
+                       "echo $((calls + 1)) > calls\n"
+                       "'" + QFile::encodeName(lame)
+                           + "' \"$@\"\n"
+                             "if [ \"$calls\" -ge 1 ]; then exec sleep 60; fi\n"));
     QVERIFY(QFile::setPermissions(root + "/temp/lame", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
 
     QStringList steps{"temp", root + "/temp", "to", root + "/out"};
     for (const QString &source : sources)
         steps << "drop" << source;
-    steps << "close-during" << "2" << "start";
+    steps << "close-during"
+          << "2"
+          << "start";
     const auto cleanUp = qScopeGuard([&] { EndProcessesIn(root + "/temp"); });
     const DriverOutput output = RunDriver(steps, DriverUser::Self, root, 50000);
 

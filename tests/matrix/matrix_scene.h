@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include "matrix_support.h"
@@ -16,7 +17,10 @@
 class MatrixScene
 {
 public:
-    enum SaveOption { ToFolder, BesideOriginal };
+    enum SaveOption {
+        ToFolder,
+        BesideOriginal
+    };
 
     /** TEMP is a folder of the given name under the fixture's root, created here. */
     explicit MatrixScene(const QString &tempName = QStringLiteral("temp"));

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "matrix_support.h"
 
 #include "app/form1.h"
@@ -80,10 +81,10 @@ QByteArray Id3TagWithPicture(int pictureBytes)
     QByteArray picture("\xff\xd8\xff\xe0", 4);
     picture.append(QByteArray(pictureBytes - picture.size(), '\x5a'));
     QByteArray body;
-    body.append('\0');                       // text encoding of the description: Latin-1
-    body.append("image/jpeg", 11);           // MIME type and its terminator
-    body.append('\x03');                     // picture type: front cover
-    body.append("cover", 6);                 // description and its terminator
+    body.append('\0'); // text encoding of the description: Latin-1
+    body.append("image/jpeg", 11); // MIME type and its terminator
+    body.append('\x03'); // picture type: front cover
+    body.append("cover", 6); // description and its terminator
     body.append(picture);
     QByteArray frame = QByteArray("APIC") + bigEndian(quint32(body.size()), false) + QByteArray(2, '\0') + body;
     return QByteArray("ID3\x03\x00\x00", 6) + bigEndian(quint32(frame.size()), true) + frame;

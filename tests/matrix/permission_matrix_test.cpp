@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a user meets when permissions get in the way: the window runs in a driver program
 // as an unprivileged user (root would pass every permission check), with the real tools.
 // Nothing may be lost, every item that gave no result is named, and the same window
@@ -57,8 +58,8 @@ void PermissionMatrixTest::permissionsLoseNothing_data()
 {
     QTest::addColumn<QString>("change");
     QTest::addColumn<QList<int>>("failed"); // items reported as not converted
-    QTest::addColumn<QString>("reason");    // why
-    QTest::addColumn<bool>("errorBox");     // the run reports an unexpected failure as well
+    QTest::addColumn<QString>("reason"); // why
+    QTest::addColumn<bool>("errorBox"); // the run reports an unexpected failure as well
 
     const QString denied = FailureReason::NotWritten(EACCES);
     const QString notCleared = FailureReason::TempNotCleared;
@@ -124,7 +125,8 @@ void PermissionMatrixTest::permissionsLoseNothing()
         steps << "drop" << source;
     QStringList afterRun; // steps between the run and the later one
     if (change == "source 2 unreadable") {
-        steps << "chmod" << "000" << list[1];
+        steps << "chmod"
+              << "000" << list[1];
     } else if (change == "output folder read-only") {
         QVERIFY(SetMode(out, 0555));
     } else if (change == "source folder read-only") {
@@ -133,7 +135,8 @@ void PermissionMatrixTest::permissionsLoseNothing()
         QVERIFY(SetMode(destination(2), 0444));
     } else if (change == "TEMP read-only") {
         QVERIFY(SetMode(temp, 0555));
-        afterRun << "chmod" << "700" << temp;
+        afterRun << "chmod"
+                 << "700" << temp;
     } else if (foreign) {
         // A sticky folder of root's open to everyone; the left-behind file is root's and readable.
         QVERIFY(::chown(QFile::encodeName(temp).constData(), 0, 0) == 0 && SetMode(temp, 01777));
@@ -149,7 +152,9 @@ void PermissionMatrixTest::permissionsLoseNothing()
         afterRun << "temp" << laterTemp;
     }
     const FileSnapshot sources(list);
-    steps << "start" << afterRun << "clear" << "beside" << "drop" << later << "start";
+    steps << "start" << afterRun << "clear"
+          << "beside"
+          << "drop" << later << "start";
 
     const DriverOutput output = RunDriver(steps, DriverUser::Unprivileged, root);
     QVERIFY2(output.finished && output.exitCode == 0, qPrintable(output.standardError));
@@ -195,24 +200,32 @@ void PermissionMatrixTest::permissionsLoseNothing()
 // by the program's own copy, or, when it cannot be, nothing is run and the error box says why.
 void PermissionMatrixTest::plantedToolsAreNeverRun_data()
 {
-    QTest::addColumn<QString>("temp");    // "shared": root's, sticky, open to all; "own": the user's, 0700;
-                                          // "private": TEMP unset, the program's private folder
-    QTest::addColumn<QString>("name");    // the planted file's name in TEMP
+    QTest::addColumn<QString>("temp"); // "shared": root's, sticky, open to all; "own": the user's, 0700;
+                                       // "private": TEMP unset, the program's private folder
+    QTest::addColumn<QString>("name"); // the planted file's name in TEMP
     QTest::addColumn<QString>("planted"); // "another user's" (0755), "group-writable" (the user's, 0770),
                                           // "link" (to the user's program), "own" (the user's, 0700)
     QTest::addColumn<bool>("converts");
     QTest::addColumn<bool>("runs"); // the planted program is run (its marker appears)
 
-    QTest::newRow("another user's lame in a shared sticky TEMP")
-        << "shared" << "lame" << "another user's" << false << false;
-    QTest::newRow("another user's conversion script in a shared sticky TEMP")
-        << "shared" << "mp32acc.sh" << "another user's" << false << false;
-    QTest::newRow("group-writable aacenc of the user's own") << "own" << "aacenc" << "group-writable" << true << false;
-    QTest::newRow("symbolic link named lame") << "own" << "lame" << "link" << true << false;
-    QTest::newRow("symbolic link named like the conversion script")
-        << "own" << "mp32acc.sh" << "link" << true << false;
-    QTest::newRow("lame of the user's own, 0700, in the private folder")
-        << "private" << "lame" << "own" << true << true;
+    QTest::newRow("another user's lame in a shared sticky TEMP") << "shared"
+                                                                 << "lame"
+                                                                 << "another user's" << false << false;
+    QTest::newRow("another user's conversion script in a shared sticky TEMP") << "shared"
+                                                                              << "mp32acc.sh"
+                                                                              << "another user's" << false << false;
+    QTest::newRow("group-writable aacenc of the user's own") << "own"
+                                                             << "aacenc"
+                                                             << "group-writable" << true << false;
+    QTest::newRow("symbolic link named lame") << "own"
+                                              << "lame"
+                                              << "link" << true << false;
+    QTest::newRow("symbolic link named like the conversion script") << "own"
+                                                                    << "mp32acc.sh"
+                                                                    << "link" << true << false;
+    QTest::newRow("lame of the user's own, 0700, in the private folder") << "private"
+                                                                         << "lame"
+                                                                         << "own" << true << true;
 }
 
 void PermissionMatrixTest::plantedToolsAreNeverRun()
@@ -243,8 +256,8 @@ void PermissionMatrixTest::plantedToolsAreNeverRun()
     // Marks that it ran, then decodes as lame would, so a run that uses it converts.
     const QString lame = QStandardPaths::findExecutable("lame");
     QVERIFY(!lame.isEmpty());
-    const QByteArray program = "#!/bin/sh\ntouch '" + QFile::encodeName(marker) + "'\nexec '"
-        + QFile::encodeName(lame) + "' \"$@\"\n";
+    const QByteArray program
+        = "#!/bin/sh\ntouch '" + QFile::encodeName(marker) + "'\nexec '" + QFile::encodeName(lame) + "' \"$@\"\n";
     if (planted == "link") {
         QVERIFY(WriteBytes(linkTarget, program) && SetMode(linkTarget, 0700));
         QVERIFY(QFile::link(linkTarget, file));
@@ -280,8 +293,7 @@ void PermissionMatrixTest::plantedToolsAreNeverRun()
     } else {
         const QStringList errors = JsonTexts(run["errors"]);
         QCOMPARE(errors.size(), 1);
-        QVERIFY2(errors[0].contains("belong to someone else") && errors[0].contains(tempFolder),
-                 qPrintable(errors[0]));
+        QVERIFY2(errors[0].contains("belong to someone else") && errors[0].contains(tempFolder), qPrintable(errors[0]));
         QCOMPARE(JsonTexts(run["messages"]), QStringList());
         QCOMPARE(EntriesOf(out), QStringList());
         QCOMPARE(ReadBytes(file), program);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "Done." only when it is true: every item converted exactly once and whole, through the
 // real window and the real tools, while the user acts on the list during the run and
 // while the tools deliver less than the source holds.
@@ -55,8 +56,8 @@ QStringList RunIntegrityTest::threeSources(MatrixScene &scene, const QString &fo
 {
     const QStringList sources{scene.path(folder + "/A.mp3"), scene.path(folder + "/B.mp3"),
                               scene.path(folder + "/C.mp3")};
-    const bool copied =
-        Copy(media_.stereoMp3, sources[0]) && Copy(media_.monoMp3, sources[1]) && Copy(thirdMp3_, sources[2]);
+    const bool copied
+        = Copy(media_.stereoMp3, sources[0]) && Copy(media_.monoMp3, sources[1]) && Copy(thirdMp3_, sources[2]);
     return copied ? sources : QStringList();
 }
 
@@ -117,9 +118,13 @@ void RunIntegrityTest::aStuckToolIsEndedAndNamed()
     QVERIFY(WriteBytes(sources[1], ReadBytes(sources[1]) + QByteArray(4096, '\0')));
     const QString lame = QStandardPaths::findExecutable("lame");
     QVERIFY(!lame.isEmpty());
-    QVERIFY(WriteBytes(scene.temp + "/lame", "#!/bin/sh\n"
-                                             "if cmp -s \"$2\" '" + QFile::encodeName(sources[1]) + "'; then exec sleep 30; fi\n"
-                                             "exec '" + QFile::encodeName(lame) + "' \"$@\"\n"));
+    QVERIFY(WriteBytes(scene.temp + "/lame",
+                       "#!/bin/sh\n"
+                       "if cmp -s \"$2\" '"
+                           + QFile::encodeName(sources[1])
+                           + "'; then exec sleep 30; fi\n"
+                             "exec '"
+                           + QFile::encodeName(lame) + "' \"$@\"\n"));
     QVERIFY(QFile::setPermissions(scene.temp + "/lame", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
 
     scene.load(MatrixScene::BesideOriginal);
@@ -192,7 +197,8 @@ void RunIntegrityTest::addingDeletingAndClearingDuringARunChangeOnlyTheList()
 
     QCOMPARE(scene.f.dialogs.errorTexts(), QStringList());
     QCOMPARE(scene.lastMessage(), QString("Done."));
-    QCOMPARE(scene.f.form->fileList().texts(), (sources + QStringList{scene.path("more/D.mp3"), scene.path("more/E.mp3")}));
+    QCOMPARE(scene.f.form->fileList().texts(),
+             (sources + QStringList{scene.path("more/D.mp3"), scene.path("more/E.mp3")}));
     QCOMPARE(EntriesOf(out), (QStringList{"A.aac", "B.aac", "C.aac"}));
     QCOMPARE(ConversionProblem(out + "/A.aac", MatrixMedia::Stereo), QString());
     QCOMPARE(ConversionProblem(out + "/B.aac", MatrixMedia::Mono), QString());

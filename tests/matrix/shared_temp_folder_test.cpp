@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Several windows, each its own process, pointed at one TEMP folder: the run that comes
 // second waits for the first to finish instead of converting the other's staged copy or
 // losing the tools that the first removes at its end. The lock is the system's, so a
@@ -17,7 +18,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
-
 
 namespace {
 /** Waits until the path exists; false when it does not within the time. */
@@ -76,8 +76,8 @@ void SharedTempFolderTest::initTestCase()
     QVERIFY(media_.make(mediaFolder_.path()));
 }
 
-QStringList SharedTempFolderTest::windowSteps(const QString &root, const QString &batch, const QString &mp3,
-                                              int count, int pause, const QStringList &beforeStart)
+QStringList SharedTempFolderTest::windowSteps(const QString &root, const QString &batch, const QString &mp3, int count,
+                                              int pause, const QStringList &beforeStart)
 {
     QStringList steps{"temp", root + "/temp", "pause", QString::number(pause), "to", root + "/out " + batch};
     for (int i = 1; i <= count; ++i) {

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Completes command lines of tallowmere-cli with its bash completion file and compares
 # the offers with what each position takes: options, a folder, a number, MP3 files and
 # folders. Ends with 77 (skipped) where bash-completion is not installed.

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Fails when a library linked by a program in the package, or by one of the two tools the
 # window writes out at run time (lame and aacenc), comes from a Debian package that the
 # package's Depends does not name. Only the libraries a file names itself (NEEDED) count;

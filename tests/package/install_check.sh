@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Checks the Debian package on its own: unpacked with dpkg-deb -x into a fresh root, its
 # programs run from there (--version, a refused argument, the command line on two of the
 # sample files when the package has it, the window's first start offscreen), its files

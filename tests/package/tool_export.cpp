@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes the two tool programs the window carries inside itself into a folder, the way a
 // conversion run stages them, so the libraries they link can be listed.
 //   tool_export <folder>

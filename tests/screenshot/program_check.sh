@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Starts the real program on the X display (run under xvfb-run) with a fresh home and
 # configuration folder, and checks its first start: one main window of 536 x 448
 # pixels with its icon, no error box or message, the sample list recorded in the

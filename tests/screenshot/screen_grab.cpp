@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Saves a picture of one window of the X display and prints the colour of chosen pixels:
 //   screen_grab <window id> <picture.png> [x,y]...
 // prints "size <width>x<height>", then "<x>,<y> #rrggbb" for each pixel asked for.

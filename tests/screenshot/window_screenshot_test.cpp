@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window on a real X display, with the files the build puts beside the
 // executable: every control where the design puts it, nothing cut off, the skin's
 // colours or the plain white ones, and a picture of each for a person to look at.
@@ -74,14 +75,8 @@ struct BackgroundSpot
 };
 
 const BackgroundSpot TakesWindowColour[] = {
-    {"Form1", {3, 3}},
-    {"Form1", {532, 200}},
-    {"Form1", {268, 444}},
-    {"Frame5", {400, 100}},
-    {"Frame3", {6, 6}},
-    {"Frame3", {450, 48}},
-    {"Option1", {238, 2}},
-    {"Option2", {238, 2}},
+    {"Form1", {3, 3}},  {"Form1", {532, 200}}, {"Form1", {268, 444}}, {"Frame5", {400, 100}},
+    {"Frame3", {6, 6}}, {"Frame3", {450, 48}}, {"Option1", {238, 2}}, {"Option2", {238, 2}},
 };
 } // namespace
 
@@ -229,8 +224,7 @@ void WindowScreenshotTest::window()
     QVERIFY(!SameColour(buttonFace, Qt::white));
     const QColor expected = withSkin ? buttonFace : QColor(Qt::white);
     for (const BackgroundSpot &spot : TakesWindowColour) {
-        const QWidget *control =
-            spot.control == QLatin1String("Form1") ? &form : f.control<QWidget>(spot.control);
+        const QWidget *control = spot.control == QLatin1String("Form1") ? &form : f.control<QWidget>(spot.control);
         const QPoint point = control->mapTo(&form, spot.point);
         const QColor seen = picture.pixelColor(point);
         QVERIFY2(SameColour(seen, expected),
@@ -289,7 +283,7 @@ void WindowScreenshotTest::focusIsVisible()
                 const QColor p = a.pixelColor(x, y);
                 const QColor q = b.pixelColor(x, y);
                 changed += qMax(qAbs(p.red() - q.red()), qMax(qAbs(p.green() - q.green()), qAbs(p.blue() - q.blue())))
-                        >= PlainDifference;
+                    >= PlainDifference;
             }
         }
         return changed;
@@ -310,9 +304,10 @@ void WindowScreenshotTest::focusIsVisible()
             QRect item = list->visualRect(list->currentIndex());
             item.moveTopLeft(list->viewport()->mapTo(&form, item.topLeft()));
             const int itemChanged = changedPixels(away, on, item);
-            QVERIFY2(itemChanged >= 40, qPrintable(QStringLiteral("the current item: only %1 pixels").arg(itemChanged)));
-            QVERIFY(on.save(QDir(PicturesFolder()).filePath(
-                QStringLiteral("focus-list-%1.png").arg(QTest::currentDataTag()))));
+            QVERIFY2(itemChanged >= 40,
+                     qPrintable(QStringLiteral("the current item: only %1 pixels").arg(itemChanged)));
+            QVERIFY(on.save(
+                QDir(PicturesFolder()).filePath(QStringLiteral("focus-list-%1.png").arg(QTest::currentDataTag()))));
         }
     }
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "base/error_trap.h"
 #include "support/scripted_dialogs.h"
 
@@ -81,8 +82,12 @@ TEST(ErrorTrap, UntrappedHandlerFailureNamesTheHandler)
 TEST(AppError, RuntimeTexts)
 {
     const std::pair<int, const char *> table[] = {
-        {5, "Invalid procedure call or argument"}, {13, "Type mismatch"}, {53, "File not found"},
-        {70, "Permission denied"}, {75, "Path/File access error"}, {76, "Path not found"},
+        {5, "Invalid procedure call or argument"},
+        {13, "Type mismatch"},
+        {53, "File not found"},
+        {70, "Permission denied"},
+        {75, "Path/File access error"},
+        {76, "Path not found"},
     };
     for (const auto &[number, text] : table)
         EXPECT_EQ(AppError(number).description(), QString::fromLatin1(text)) << number;

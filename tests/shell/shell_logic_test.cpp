@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/application_title.h"
 #include "base/app_error.h"
 #include "app/desktop_folder.h"
@@ -14,7 +15,8 @@ TEST(ApplicationTitle, CutsAtWordsToFortyCharactersAtLeastOnce)
     EXPECT_EQ(ApplicationTitleFrom("Tallowmere Software"), "Tallowmere");
     EXPECT_EQ(ApplicationTitleFrom("A B"), "A");
     // 45 characters: cut until it fits.
-    EXPECT_EQ(ApplicationTitleFrom("Tallowmere Batch Converter For Many MP3 Files"), "Tallowmere Batch Converter For Many MP3");
+    EXPECT_EQ(ApplicationTitleFrom("Tallowmere Batch Converter For Many MP3 Files"),
+              "Tallowmere Batch Converter For Many MP3");
     try {
         ApplicationTitleFrom("Tallowmere");
         ADD_FAILURE();

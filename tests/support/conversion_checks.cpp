@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "conversion_checks.h"
 
 #include <QDir>
@@ -17,7 +18,10 @@ QString ConversionProblem(const QString &aac, const SineWav &tone, qint64 frames
     if (!probe.ok)
         return aac + QStringLiteral(": ") + probe.error;
     if (probe.codec != QLatin1String("aac") || probe.sampleRate != tone.sampleRate || probe.channels != tone.channels)
-        return QStringLiteral("%1: %2 %3 Hz %4 channels").arg(aac, probe.codec).arg(probe.sampleRate).arg(probe.channels);
+        return QStringLiteral("%1: %2 %3 Hz %4 channels")
+            .arg(aac, probe.codec)
+            .arg(probe.sampleRate)
+            .arg(probe.channels);
     // ffprobe's own duration of raw ADTS is a guess from the bit rate; the packets are exact.
     const qint64 encoded = probe.packets * 1024;
     if (std::llabs(encoded - frames) > 2 * 1024)
@@ -43,8 +47,8 @@ QString ResultProblem(const QString &aac, const QString &source, int sampleRate)
     if (!result.ok || !original.ok)
         return aac + QStringLiteral(": ") + result.error + original.error;
     const int rate = sampleRate > 0 ? sampleRate : original.sampleRate;
-    if (result.codec != QLatin1String("aac") || result.profile != QLatin1String("LC") ||
-        result.sampleRate != rate || result.channels != original.channels)
+    if (result.codec != QLatin1String("aac") || result.profile != QLatin1String("LC") || result.sampleRate != rate
+        || result.channels != original.channels)
         return QStringLiteral("%1: %2 %3 %4 Hz %5 channels from %6 Hz %7 channels")
             .arg(aac, result.codec, result.profile)
             .arg(result.sampleRate)

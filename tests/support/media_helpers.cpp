@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "media_helpers.h"
 
 #include <QFile>
@@ -40,9 +41,7 @@ void Append32(QByteArray &bytes, quint32 value)
 void AppendSample(QByteArray &bytes, WavEncoding encoding, double value)
 {
     switch (encoding) {
-    case WavEncoding::Pcm8:
-        bytes.append(static_cast<char>(std::lround(value * 127.0) + 128));
-        return;
+    case WavEncoding::Pcm8: bytes.append(static_cast<char>(std::lround(value * 127.0) + 128)); return;
     case WavEncoding::Pcm16:
         Append16(bytes, static_cast<quint16>(static_cast<qint16>(std::lround(value * 32767.0))));
         return;
@@ -118,8 +117,7 @@ QByteArray SineWavBytes(const SineWav &tone)
 bool WriteBytes(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size() &&
-           file.flush();
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size() && file.flush();
 }
 
 QByteArray ReadBytes(const QString &path)
@@ -155,10 +153,10 @@ ProcessResult RunProcess(const QString &program, const QStringList &arguments, i
 AudioProbe ProbeAudio(const QString &path)
 {
     AudioProbe probe;
-    const ProcessResult run = RunProcess(
-        QStringLiteral("ffprobe"),
-        {"-v", "error", "-select_streams", "a:0", "-count_packets", "-show_entries",
-         "stream=codec_name,profile,sample_rate,channels,nb_read_packets", "-of", "default=noprint_wrappers=1", path});
+    const ProcessResult run = RunProcess(QStringLiteral("ffprobe"),
+                                         {"-v", "error", "-select_streams", "a:0", "-count_packets", "-show_entries",
+                                          "stream=codec_name,profile,sample_rate,channels,nb_read_packets", "-of",
+                                          "default=noprint_wrappers=1", path});
     if (!run.finished || run.exitCode != 0) {
         probe.error = run.started ? QString::fromLocal8Bit(run.standardError).trimmed()
                                   : QStringLiteral("ffprobe could not be started");
@@ -189,8 +187,8 @@ AudioProbe ProbeAudio(const QString &path)
 
 bool EncodeMp3(const QString &wav, const QString &mp3, const QStringList &extraArguments)
 {
-    const ProcessResult run =
-        RunProcess(QStringLiteral("lame"), QStringList{"--quiet"} + extraArguments + QStringList{wav, mp3});
+    const ProcessResult run
+        = RunProcess(QStringLiteral("lame"), QStringList{"--quiet"} + extraArguments + QStringList{wav, mp3});
     return run.finished && run.exitCode == 0 && QFileInfo(mp3).size() > 0;
 }
 

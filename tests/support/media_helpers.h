@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <QByteArray>
@@ -5,8 +6,7 @@
 #include <QStringList>
 
 /** How a synthesized WAV file stores its samples. */
-enum class WavEncoding
-{
+enum class WavEncoding {
     Pcm8, // unsigned, as WAV stores 8-bit samples
     Pcm16,
     Pcm24,
@@ -50,13 +50,13 @@ ProcessResult RunProcess(const QString &program, const QStringList &arguments, i
 /** What ffprobe says about the first audio stream of a file. */
 struct AudioProbe
 {
-    bool ok = false;  // ffprobe ran and found an audio stream
-    QString codec;    // e.g. "aac"
-    QString profile;  // e.g. "LC"
+    bool ok = false; // ffprobe ran and found an audio stream
+    QString codec; // e.g. "aac"
+    QString profile; // e.g. "LC"
     int sampleRate = 0;
     int channels = 0;
     qint64 packets = 0;
-    QString error;    // ffprobe's complaint when not ok
+    QString error; // ffprobe's complaint when not ok
 };
 
 /** Probes a media file with `ffprobe -count_packets`. */

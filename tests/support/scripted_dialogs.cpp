@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "scripted_dialogs.h"
 
 #include "base/app_error.h"
@@ -5,8 +6,7 @@
 #include <utility>
 
 namespace {
-template<class T>
-T TakeOr(std::deque<T> &queue, T fallback)
+template<class T> T TakeOr(std::deque<T> &queue, T fallback)
 {
     if (queue.empty())
         return fallback;

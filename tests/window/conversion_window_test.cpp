@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The conversion run through the real window, with the embedded lame and aacenc, on MP3
 // files made from synthesized tones. Every result is checked with ffprobe.
 #include "form_fixture.h"
@@ -43,7 +44,11 @@ private Q_SLOTS:
     void refusedStarts();
 
 private:
-    enum SaveOption { None, ToFolder, BesideOriginal };
+    enum SaveOption {
+        None,
+        ToFolder,
+        BesideOriginal
+    };
     /** A window whose run does not pause, with the save option and output folder stored. */
     void load(FormFixture &f, SaveOption option, const QString &outputFolder);
     void clickStart(FormFixture &f) { QTest::mouseClick(f.control<QPushButton>("PushButton2"), Qt::LeftButton); }
@@ -80,10 +85,12 @@ void ConversionWindowTest::convertsEveryFileToTheChosenDestination_data()
     QTest::addColumn<QString>("outputFolder"); // under the fixture's root; "-" for empty
     QTest::addColumn<QString>("temp"); // under the fixture's root; "-": TEMP unset
 
-    QTest::newRow("beside the original, output folder empty") << int(BesideOriginal) << "-" << "temp";
-    QTest::newRow("to a folder, TEMP named with spaces, quote and dollar")
-        << int(ToFolder) << "out" << "te mp's $HOME `x`";
-    QTest::newRow("to a folder given with a trailing separator, TEMP unset") << int(ToFolder) << "out/" << "-";
+    QTest::newRow("beside the original, output folder empty") << int(BesideOriginal) << "-"
+                                                              << "temp";
+    QTest::newRow("to a folder, TEMP named with spaces, quote and dollar") << int(ToFolder) << "out"
+                                                                           << "te mp's $HOME `x`";
+    QTest::newRow("to a folder given with a trailing separator, TEMP unset") << int(ToFolder) << "out/"
+                                                                             << "-";
 }
 
 void ConversionWindowTest::convertsEveryFileToTheChosenDestination()
@@ -112,7 +119,8 @@ void ConversionWindowTest::convertsEveryFileToTheChosenDestination()
     f.form->fileList().append(QStringList{sources + "/track 01.mp3", sources + "/mono"});
     auto *bar = f.control<QProgressBar>("ProgressBar1");
     QList<std::pair<int, QString>> barWhenDone;
-    f.dialogs.whileShown = [&](const ScriptedDialogs::Shown &) { barWhenDone << std::pair(bar->value(), bar->format()); };
+    f.dialogs.whileShown
+        = [&](const ScriptedDialogs::Shown &) { barWhenDone << std::pair(bar->value(), bar->format()); };
 
     clickStart(f);
 
@@ -170,15 +178,17 @@ void ConversionWindowTest::failedItemsAreNamedAndNeverCostAFile()
     const QStringList messages = f.dialogs.messageTexts();
     QCOMPARE(messages.size(), 1);
     const QString done = messages[0];
-    QCOMPARE(done, ClosingMessage(4, {{items[1], FailureReason::NotMp3}, {items[3], FailureReason::WouldReplaceSource}}));
+    QCOMPARE(done,
+             ClosingMessage(4, {{items[1], FailureReason::NotMp3}, {items[3], FailureReason::WouldReplaceSource}}));
 
     QCOMPARE(ConversionProblem(folder + "/one.aac", Stereo), QString());
     QCOMPARE(ReadBytes(folder + "/notes.aac"), QByteArray("keep me"));
     QCOMPARE(ConversionProblem(folder + "/read only.aac", Mono), QString());
     QCOMPARE(ReadBytes(folder + "/read only.mp3"), ReadBytes(monoMp3_));
     QCOMPARE(ReadBytes(folder + "/own.aac"), ReadBytes(stereoMp3_));
-    QCOMPARE(EntriesOf(folder), (QStringList{"notes.aac", "notes.mp3", "one.aac", "one.mp3", "own.aac",
-                                             "read only.aac", "read only.mp3"}));
+    QCOMPARE(
+        EntriesOf(folder),
+        (QStringList{"notes.aac", "notes.mp3", "one.aac", "one.mp3", "own.aac", "read only.aac", "read only.mp3"}));
     QCOMPARE(EntriesOf(temp), QStringList{"audio.mp3"});
 }
 
@@ -292,8 +302,8 @@ void ConversionWindowTest::refusedStarts_data()
     QTest::addColumn<QString>("message");
 
     QTest::newRow("empty list") << int(ToFolder) << "" << false << "No files added.";
-    QTest::newRow("missing output folder") << int(ToFolder) << "gone" << true
-                                           << "Folder does not exist. Please select another folder.";
+    QTest::newRow("missing output folder")
+        << int(ToFolder) << "gone" << true << "Folder does not exist. Please select another folder.";
     QTest::newRow("empty output folder") << int(ToFolder) << "-" << true
                                          << "Folder does not exist. Please select another folder.";
     QTest::newRow("no save option") << int(None) << "" << true

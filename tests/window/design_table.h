@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <QRect>
@@ -14,17 +15,11 @@ struct Placement
 };
 
 inline constexpr Placement DesignTable[] = {
-    {"ListView1", "Form1", 120, 120, 7800, 2535},
-    {"PushButton1", "Form1", 120, 2750, 3840, 405},
-    {"PushButton3", "Form1", 4080, 2750, 3840, 405},
-    {"PushButton7", "Form1", 120, 3260, 3840, 405},
-    {"PushButton8", "Form1", 4080, 3260, 3840, 405},
-    {"Frame5", "Form1", 120, 3740, 7800, 1815},
-    {"Option1", "Frame5", 240, 300, 3615, 255},
-    {"Frame3", "Frame5", 480, 510, 6840, 810},
-    {"Text1", "Frame3", 240, 300, 5670, 345},
-    {"PushButton4", "Frame3", 6000, 300, 600, 345},
-    {"Option2", "Frame5", 240, 1410, 3615, 255},
-    {"PushButton2", "Form1", 120, 5670, 7800, 405},
+    {"ListView1", "Form1", 120, 120, 7800, 2535},    {"PushButton1", "Form1", 120, 2750, 3840, 405},
+    {"PushButton3", "Form1", 4080, 2750, 3840, 405}, {"PushButton7", "Form1", 120, 3260, 3840, 405},
+    {"PushButton8", "Form1", 4080, 3260, 3840, 405}, {"Frame5", "Form1", 120, 3740, 7800, 1815},
+    {"Option1", "Frame5", 240, 300, 3615, 255},      {"Frame3", "Frame5", 480, 510, 6840, 810},
+    {"Text1", "Frame3", 240, 300, 5670, 345},        {"PushButton4", "Frame3", 6000, 300, 600, 345},
+    {"Option2", "Frame5", 240, 1410, 3615, 255},     {"PushButton2", "Form1", 120, 5670, 7800, 405},
     {"ProgressBar1", "Form1", 120, 6190, 7800, 405},
 };

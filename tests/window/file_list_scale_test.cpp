@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The file list with 100,000 items in the shown window: appending one by one,
 // removing, carrying, a folder add of a nested tree and clearing all still work.
 #include "form_fixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "form_fixture.h"
 
 #include "filelist/file_list_model.h"
@@ -41,10 +42,7 @@ private Q_SLOTS:
 
 private:
     QTreeView *list(FormFixture &f) { return f.control<QTreeView>("ListView1"); }
-    void select(FormFixture &f, int index)
-    {
-        list(f)->setCurrentIndex(f.form->fileList().index(index - 1));
-    }
+    void select(FormFixture &f, int index) { list(f)->setCurrentIndex(f.form->fileList().index(index - 1)); }
     QPoint centreOf(FormFixture &f, int index)
     {
         return list(f)->visualRect(f.form->fileList().index(index - 1)).center();
@@ -77,7 +75,8 @@ void FileListWindowTest::deleteAndDoubleClickRemoveTheSelectedItem()
         QWidget *viewport = list(f)->viewport();
         const QPoint at = centreOf(f, 2);
         QTest::mouseClick(viewport, Qt::LeftButton, {}, at);
-        QMouseEvent second(QEvent::MouseButtonDblClick, at, viewport->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, {});
+        QMouseEvent second(QEvent::MouseButtonDblClick, at, viewport->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                           {});
         QCoreApplication::sendEvent(viewport, &second);
     } else {
         select(f, 2);
@@ -186,15 +185,18 @@ void FileListWindowTest::addFolderByExtension()
 {
     FormFixture f;
     const QString tree = f.root.filePath("M");
-    for (const char *name : {"a.mp3", "~x.mp3", "x~.mp3", ".dot.mp3", "C.MP3", "notes.txt", "Sub/b.mp3", "Sub/Deeper/c.mp3"})
+    for (const char *name :
+         {"a.mp3", "~x.mp3", "x~.mp3", ".dot.mp3", "C.MP3", "notes.txt", "Sub/b.mp3", "Sub/Deeper/c.mp3"})
         Touch(tree + "/" + name);
     f.load();
     f.dialogs.inputAnswers.push_back("mp3");
     f.dialogs.folderAnswers.push_back(tree);
     f.form->PushButton3_Click();
 
-    QCOMPARE(f.dialogs.shown[0].text,
-             QString("Enter file extension to load:\r\r(* for all files, txt for all txt files, doc for all doc files, etc.)"));
+    QCOMPARE(
+        f.dialogs.shown[0].text,
+        QString(
+            "Enter file extension to load:\r\r(* for all files, txt for all txt files, doc for all doc files, etc.)"));
     QCOMPARE(f.dialogs.shown[0].caption, QString("Tallowmere"));
     QCOMPARE(f.dialogs.shown[0].extra, QString("mp3"));
     QStringList expected{tree + "/a.mp3", tree + "/C.MP3", tree + "/x~.mp3", tree + "/Sub/b.mp3",

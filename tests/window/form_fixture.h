@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include "app/form1.h"
@@ -26,8 +27,7 @@ public:
     /** Creates the window and runs its start-up sequence. */
     Form1 &load();
 
-    template<class Control>
-    Control *control(const char *name) const
+    template<class Control> Control *control(const char *name) const
     {
         return form->findChild<Control *>(QLatin1String(name));
     }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "form_fixture.h"
 
 #include "base/settings.h"
@@ -76,10 +77,18 @@ void OutputDestinationTest::browseChoosesFolder_data()
     QTest::addColumn<QString>("picked");
     QTest::addColumn<QString>("lastFolder");
     QTest::addColumn<QString>("text");
-    QTest::newRow("root") << "/" << "/" << "/";
-    QTest::newRow("ordinary") << "/music/out" << "/music/out" << "/music/out/";
-    QTest::newRow("dialog gave a trailing slash") << "/music/out/" << "/music/out" << "/music/out/";
-    QTest::newRow("spaces and letters") << "/m/Bj\u00f6rk live" << "/m/Bj\u00f6rk live" << "/m/Bj\u00f6rk live/";
+    QTest::newRow("root") << "/"
+                          << "/"
+                          << "/";
+    QTest::newRow("ordinary") << "/music/out"
+                              << "/music/out"
+                              << "/music/out/";
+    QTest::newRow("dialog gave a trailing slash") << "/music/out/"
+                                                  << "/music/out"
+                                                  << "/music/out/";
+    QTest::newRow("spaces and letters") << "/m/Bj\u00f6rk live"
+                                        << "/m/Bj\u00f6rk live"
+                                        << "/m/Bj\u00f6rk live/";
 }
 
 void OutputDestinationTest::browseChoosesFolder()

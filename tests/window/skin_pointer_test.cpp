@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "form_fixture.h"
 
 #include <QApplication>
@@ -22,8 +23,8 @@ void WriteFile(const QString &path, const QByteArray &bytes)
 
 void MoveOver(QWidget *control)
 {
-    QMouseEvent move(QEvent::MouseMove, QPointF(2, 2), control->mapToGlobal(QPointF(2, 2)), Qt::NoButton,
-                     Qt::NoButton, {});
+    QMouseEvent move(QEvent::MouseMove, QPointF(2, 2), control->mapToGlobal(QPointF(2, 2)), Qt::NoButton, Qt::NoButton,
+                     {});
     QCoreApplication::sendEvent(control, &move);
 }
 } // namespace
@@ -83,7 +84,8 @@ void SkinPointerTest::pointerFollowsTheControls()
     FormFixture f;
     Form1 &form = f.load();
     form.show();
-    for (const char *button : {"PushButton1", "PushButton2", "PushButton3", "PushButton4", "PushButton7", "PushButton8"}) {
+    for (const char *button :
+         {"PushButton1", "PushButton2", "PushButton3", "PushButton4", "PushButton7", "PushButton8"}) {
         form.setMousePointer(MousePointer::Default);
         MoveOver(f.control<QWidget>(button));
         QCOMPARE(form.mousePointer(), MousePointer::Custom);
@@ -149,4 +151,3 @@ void SkinPointerTest::handCursorKeepsItsHotSpot()
 
 QTEST_MAIN(SkinPointerTest)
 #include "skin_pointer_test.moc"
-

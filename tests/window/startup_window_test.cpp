@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "design_table.h"
 #include "form_fixture.h"
 
@@ -56,12 +57,17 @@ void StartupWindowTest::restoresSaveOptions_data()
     QTest::addColumn<bool>("frameEnabled");
     QTest::addColumn<QString>("error");
 
-    QTest::newRow("second option") << "False" << "True" << false << true << false << "";
-    QTest::newRow("neither") << "False" << "False" << false << false << false << "";
-    QTest::newRow("numeric") << "0" << "1" << false << true << false << "";
-    QTest::newRow("garbage first") << "yes" << "0" << true << false << true
+    QTest::newRow("second option") << "False"
+                                   << "True" << false << true << false << "";
+    QTest::newRow("neither") << "False"
+                             << "False" << false << false << false << "";
+    QTest::newRow("numeric") << "0"
+                             << "1" << false << true << false << "";
+    QTest::newRow("garbage first") << "yes"
+                                   << "0" << true << false << true
                                    << "Type mismatch\r\nin Tallowmere2021/08/31.Form1.Form_Load at line 138\r\r";
-    QTest::newRow("garbage second") << "False" << "maybe" << false << false << false
+    QTest::newRow("garbage second") << "False"
+                                    << "maybe" << false << false << false
                                     << "Type mismatch\r\nin Tallowmere2021/08/31.Form1.Form_Load at line 140\r\r";
 }
 
@@ -125,7 +131,8 @@ void StartupWindowTest::unreadableCursorFileIsReportedAndStartUpGoesOn()
     Form1 &form = f.load();
 
     QCOMPARE(f.dialogs.errorTexts().size(), 1);
-    QVERIFY(f.dialogs.errorTexts()[0].startsWith("Invalid picture\r\nin Tallowmere2021/08/31.Form1.Form_Load at line 106"));
+    QVERIFY(
+        f.dialogs.errorTexts()[0].startsWith("Invalid picture\r\nin Tallowmere2021/08/31.Form1.Form_Load at line 106"));
     form.setMousePointer(MousePointer::Custom);
     QCOMPARE(form.cursor().shape(), Qt::ArrowCursor);
     QCOMPARE(f.control<QLineEdit>("Text1")->text(), f.desktopFolder() + "/");

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <string>
@@ -6,8 +7,7 @@ namespace aacenc {
 
 struct CommandLine
 {
-    enum class Action
-    {
+    enum class Action {
         Encode,
         ShowHelp,
         ShowVersion,
@@ -16,7 +16,7 @@ struct CommandLine
 
     Action action = Action::Invalid;
     std::string input;
-    long bitRate = 0;  // bit/s; 0 when not given
+    long bitRate = 0; // bit/s; 0 when not given
     std::string error; // why the arguments are invalid
 };
 

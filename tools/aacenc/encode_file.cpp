@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "encode_file.h"
 
 #include "engine/aac_encoder.h"
@@ -36,8 +37,8 @@ std::string RefusalOfWavSource(const engine::SourceAudio &source)
     if (!IsPcmOrFloat(source.codec))
         return "sample encoding " + source.codec + " is not supported (PCM with 16, 24 or 32 bits and float are)";
     if (source.channels > MaxChannels)
-        return std::to_string(source.channels) + " channels are not supported (at most " +
-               std::to_string(MaxChannels) + ")";
+        return std::to_string(source.channels) + " channels are not supported (at most " + std::to_string(MaxChannels)
+            + ")";
     if (!engine::AacSupportsSampleRate(source.sampleRate))
         return "a sample rate of " + std::to_string(source.sampleRate) + " Hz is not supported by AAC";
     return {};

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "command_line.h"
 #include "encode_file.h"
 
@@ -19,8 +20,8 @@ constexpr int ExitUsage = 2;
 std::string VersionText()
 {
     const unsigned version = avcodec_version();
-    return "aacenc " AACENC_VERSION " (FFmpeg AAC encoder, libavcodec " + std::to_string(version >> 16) + "." +
-           std::to_string((version >> 8) & 0xFF) + "." + std::to_string(version & 0xFF) + ")\n";
+    return "aacenc " AACENC_VERSION " (FFmpeg AAC encoder, libavcodec " + std::to_string(version >> 16) + "."
+        + std::to_string((version >> 8) & 0xFF) + "." + std::to_string(version & 0xFF) + ")\n";
 }
 
 } // namespace
@@ -30,17 +31,12 @@ int main(int argc, char **argv)
     using aacenc::CommandLine;
     const CommandLine line = aacenc::ParseCommandLine(argc, argv);
     switch (line.action) {
-    case CommandLine::Action::ShowHelp:
-        std::fputs(aacenc::UsageText().c_str(), stdout);
-        return 0;
-    case CommandLine::Action::ShowVersion:
-        std::fputs(VersionText().c_str(), stdout);
-        return 0;
+    case CommandLine::Action::ShowHelp: std::fputs(aacenc::UsageText().c_str(), stdout); return 0;
+    case CommandLine::Action::ShowVersion: std::fputs(VersionText().c_str(), stdout); return 0;
     case CommandLine::Action::Invalid:
         std::fprintf(stderr, "aacenc: %s (try 'aacenc --help')\n", line.error.c_str());
         return ExitUsage;
-    case CommandLine::Action::Encode:
-        break;
+    case CommandLine::Action::Encode: break;
     }
 
     // Every failure is reported in our own single line below.

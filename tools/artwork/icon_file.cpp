@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "icon_file.h"
 
 #include <QtEndian>
@@ -47,9 +48,9 @@ QByteArray BitmapBytes(const QImage &picture)
     Append32(bytes, BitmapHeaderSize);
     Append32(bytes, quint32(width));
     Append32(bytes, quint32(height * 2));
-    Append16(bytes, 1);  // planes
+    Append16(bytes, 1); // planes
     Append16(bytes, 32); // bits per pixel
-    Append32(bytes, 0);  // no compression
+    Append32(bytes, 0); // no compression
     Append32(bytes, quint32(colours.size() + mask.size()));
     Append32(bytes, 0);
     Append32(bytes, 0);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <QByteArray>
@@ -5,7 +6,10 @@
 #include <QPoint>
 
 /** The two kinds of the Windows icon container: .ico files and .cur files. */
-enum class IconFileKind : quint16 { Icon = 1, Cursor = 2 };
+enum class IconFileKind : quint16 {
+    Icon = 1,
+    Cursor = 2
+};
 
 /**
  * One picture in the Windows icon container: a 32-bit bitmap with alpha and its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Draws the files the application looks for beside its executable and the
 // application icon:
 //   tallowmere_artwork <application folder> <icon folder> <icon size>...

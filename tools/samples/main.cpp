@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Synthesizes one sample piece into a WAV file:
 //   tallowmere_sample_sounds <chords|arpeggio|sweep|bells> <output.wav>
 #include "pieces.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "sound.h"
 
 #include <algorithm>
@@ -6,8 +7,7 @@ Sound::Sound(int rate, int channelCount, double seconds)
     : sampleRate(rate)
     , channels(channelCount)
     , samples(std::size_t(seconds * rate) * std::size_t(channelCount), 0.0f)
-{
-}
+{ }
 
 void Sound::finish(double fadeIn, double fadeOut, double peak)
 {

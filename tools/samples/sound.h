@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <cmath>
@@ -16,8 +17,7 @@ struct Sound
     double seconds() const { return double(frames()) / sampleRate; }
 
     /** Adds a mono voice at a stereo position (0 left, 0.5 centre, 1 right), from a start time on. */
-    template<class Voice>
-    void mix(double startSeconds, double pan, Voice voice)
+    template<class Voice> void mix(double startSeconds, double pan, Voice voice)
     {
         const long first = long(startSeconds * sampleRate);
         const double left = channels == 1 ? 1.0 : std::sqrt(1.0 - pan);

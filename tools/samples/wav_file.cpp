@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "wav_file.h"
 
 #include <algorithm>
@@ -14,8 +15,8 @@ void Put16(std::ofstream &out, std::uint16_t value)
 
 void Put32(std::ofstream &out, std::uint32_t value)
 {
-    const char bytes[4] = {char(value & 0xFF), char((value >> 8) & 0xFF), char((value >> 16) & 0xFF),
-                           char(value >> 24)};
+    const char bytes[4]
+        = {char(value & 0xFF), char((value >> 8) & 0xFF), char((value >> 16) & 0xFF), char(value >> 24)};
     out.write(bytes, 4);
 }
 } // namespace

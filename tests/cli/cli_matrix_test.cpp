@@ -7,6 +7,7 @@
 #include "driver_client.h"
 
 #include "support/conversion_checks.h"
+#include "support/sanitizer_build.h"
 #include "support/media_helpers.h"
 #include "support/small_file_system.h"
 
@@ -388,7 +389,11 @@ TEST_F(CliMatrix, ResidentSizeStaysFlatOverALongRun)
     std::printf("resident size peak: %ld kB over the first %d files, %ld kB over the rest\n", firstHalf, files / 2,
                 secondHalf);
     EXPECT_GT(firstHalf, 0);
+    // Under AddressSanitizer freed memory waits in quarantine, so sizes say nothing there;
+    // LeakSanitizer checks the run at its exit instead.
+#ifndef TALLOWMERE_ASAN
     EXPECT_LE(secondHalf, firstHalf + 4 * 1024);
+#endif
     EXPECT_EQ(ReadSummary(process.readAllStandardOutput()).converted, files);
     for (int i : {0, files / 2, files - 1})
         EXPECT_EQ(

@@ -10,20 +10,13 @@
 #include "matrix_scene.h"
 
 #include "support/conversion_checks.h"
+#include "support/sanitizer_build.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTest>
 
 #include <malloc.h>
-
-#if defined(__SANITIZE_ADDRESS__)
-#define TALLOWMERE_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TALLOWMERE_ASAN 1
-#endif
-#endif
 
 namespace {
 constexpr int DefaultItems = 100;

@@ -161,6 +161,11 @@ CliOptions ParseCliOptions(int argc, const char *const *argv)
                     options.format = engine::OutputFormat::Mp4;
                 else
                     return Invalid("option --format needs aac or m4a");
+            } else if (const auto seconds = arguments.value(argument, "", "--time-limit", missing)) {
+                const std::optional<int> limit = NumberIn(*seconds, 0, 1 << 30);
+                if (missing || !limit)
+                    return Invalid("option --time-limit needs a number of seconds (0 for no limit)");
+                options.timeLimitSeconds = *limit;
             } else if (const auto shard = arguments.value(argument, "", "--shard", missing)) {
                 if (missing || !ParseShard(*shard, options))
                     return Invalid("option --shard needs K/N, a part K from 1 to N");
@@ -195,7 +200,7 @@ std::string CliUsageText()
 {
     return "Usage: tallowmere-cli [OPTIONS] PATH...\n"
            "Converts audio files into AAC-LC (.aac in ADTS, or .m4a). Files are taken as given; folders\n"
-           "are walked, taking the files with the chosen extensions (hidden and \"~\" files skipped).\n"
+           "are walked, taking the regular files with the chosen extensions (hidden ones skipped).\n"
            "\n"
            "  -o, --output DIR    write the results into DIR (made if missing); default: beside each source\n"
            "      --keep-tree     below DIR, keep each result's path relative to the folder it was found in\n"
@@ -204,9 +209,12 @@ std::string CliUsageText()
            "      --format FORMAT aac: raw AAC (default); m4a: MP4 audio cut to the source's exact length\n"
            "      --no-tags       m4a: leave out the source's tags and cover (carried over by default)\n"
            "      --id3           aac: write the source's tags as an ID3v2.4 tag at the start of the file\n"
-           "      --overwrite     replace existing results (default: skip them)\n"
+           "      --overwrite     replace existing results (default: skip whole ones; a file under a\n"
+           "                      result's name that is empty, no AAC or too short is converted again)\n"
            "  -j, --jobs N        files converted at once (default: the processors this process may use)\n"
            "  -b, --bitrate KBPS  average bit rate in kbit/s (default: 64 per channel, 128 for stereo)\n"
+           "      --time-limit S  processor seconds one file may take (default: 60 plus half its audio's\n"
+           "                      length; a file whose reads stand still for 60 s fails too); 0: no limit\n"
            "      --shard K/N     sort the inputs by path, cut them into N parts and convert part K\n"
            "      --list          print each source and its result, tab-separated; convert nothing\n"
            "  -q, --quiet         print only failures\n"
@@ -214,12 +222,14 @@ std::string CliUsageText()
            "  -h, --help          show this text\n"
            "      --version       show the version\n"
            "\n"
-           "Two sources that would get the same result are reported before anything is converted.\n"
-           "A source is never overwritten. Ctrl-C stops the running conversions and leaves only\n"
-           "complete results; a second Ctrl-C ends at once.\n"
+           "Two sources that would get the same result are reported before anything is converted, and a\n"
+           "result never replaces a file that appeared under its name meanwhile. A source is never\n"
+           "overwritten. Ctrl-C, SIGTERM or a closed terminal stops the running conversions and leaves\n"
+           "only complete results; a second Ctrl-C ends at once.\n"
            "\n"
-           "Exit status: 0 when nothing failed, 1 when a file failed, 2 for wrong arguments, no input\n"
-           "files or results that would clash, 130 after an interrupt.\n";
+           "Exit status: 0 when nothing failed, 1 when a file failed, a folder could not be read or the\n"
+           "report could not be written, 2 for wrong arguments, missing paths, no input files or\n"
+           "results that would clash, 130 after an interrupt.\n";
 }
 
 } // namespace cli

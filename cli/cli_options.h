@@ -38,6 +38,7 @@ struct CliOptions
     bool list = false; // print the plan, convert nothing
     bool tags = true; // .m4a: carry the source's tags and cover over (--no-tags)
     bool id3 = false; // .aac: write the source's tags as an ID3v2.4 tag
+    int timeLimitSeconds = -1; // --time-limit: processor seconds per file, 0 for none; -1 for the default
     std::string error; // why the arguments are invalid
 };
 

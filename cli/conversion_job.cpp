@@ -1,32 +1,42 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/conversion_job.h"
 
-#include "cli/job_deadline.h"
-
 #include "engine/conversion.h"
+#include "engine/existing_result.h"
 
 #include <chrono>
+#include <exception>
 
 namespace cli {
 
-FileReport RunConversionJob(const PlannedFile &file, const JobSettings &settings, const std::atomic<bool> &stop,
-                            std::chrono::milliseconds timeLimit)
-{
-    const auto start = std::chrono::steady_clock::now();
-    FileReport report;
-    report.source = file.source.path;
-    report.destination = file.destination;
-    report.sourceBytes = file.source.size;
+namespace {
 
-    std::error_code error;
-    if (!settings.overwrite && std::filesystem::exists(std::filesystem::symlink_status(file.destination, error))) {
-        report.status = FileReport::Status::Skipped;
-        return report;
+using Existing = engine::ExistingResult::State;
+
+void Convert(const PlannedFile &file, const JobSettings &settings, const std::atomic<bool> &stop,
+             const std::function<void()> &givenUp, FileReport &report)
+{
+    JobDeadline deadline(stop, settings.timeLimit, givenUp);
+    engine::PublishRules publishing{settings.overwrite, std::nullopt, settings.published};
+    const engine::ExistingResult existing
+        = engine::JudgeExistingResult(file.destination, file.source.path, &deadline.stop());
+    if (existing.state == Existing::InTheWay) {
+        report.reason = existing.reason;
+        return;
     }
+    if (existing.state == Existing::Whole && !settings.overwrite) {
+        report.status = FileReport::Status::Skipped;
+        return;
+    }
+    if (existing.state == Existing::NotWhole) {
+        publishing.replaceable = existing.entry;
+        report.warning = "the file under its result's name was no whole result (" + existing.reason + ")";
+    }
+    std::error_code error;
     std::filesystem::create_directories(file.destination.parent_path(), error);
     if (error) {
         report.reason = "cannot make the folder '" + file.destination.parent_path().string() + "': " + error.message();
-        return report;
+        return;
     }
 
     engine::ConversionRequest request;
@@ -35,21 +45,48 @@ FileReport RunConversionJob(const PlannedFile &file, const JobSettings &settings
     request.bitRate = settings.bitRate;
     request.format = settings.format;
     request.tags = settings.tags;
-    const JobDeadline deadline(stop, timeLimit);
     request.stop = &deadline.stop();
+    request.sourceMeasured = [&deadline](double seconds) { deadline.setAudioSeconds(seconds); };
+    request.publishing = publishing;
     const engine::ConversionResult result = engine::Convert(request);
     switch (result.status) {
     case engine::ConversionResult::Status::Converted: report.status = FileReport::Status::Converted; break;
+    case engine::ConversionResult::Status::NameTaken: report.status = FileReport::Status::Skipped; break;
     case engine::ConversionResult::Status::Failed: report.status = FileReport::Status::Failed; break;
     case engine::ConversionResult::Status::Stopped: report.status = FileReport::Status::Stopped; break;
     }
     report.reason = result.reason;
-    report.warning = result.warning;
+    if (!result.warning.empty())
+        report.warning += (report.warning.empty() ? "" : "; ") + result.warning;
     if (report.status == FileReport::Status::Stopped && deadline.expired()) {
         report.status = FileReport::Status::Failed;
         report.reason = TookTooLongReason;
     }
     report.audioSeconds = result.audioSeconds;
+}
+
+} // namespace
+
+FileReport RunConversionJob(const PlannedFile &file, const JobSettings &settings, const std::atomic<bool> &stop,
+                            const std::function<void()> &givenUp)
+{
+    const auto start = std::chrono::steady_clock::now();
+    FileReport report;
+    report.source = file.source.path;
+    report.destination = file.destination;
+    report.sourceBytes = file.source.size;
+    try {
+        Convert(file, settings, stop, givenUp, report);
+    } catch (const std::bad_alloc &) {
+        report.status = FileReport::Status::Failed;
+        report.reason = "out of memory";
+    } catch (const std::exception &error) {
+        report.status = FileReport::Status::Failed;
+        report.reason = error.what();
+    } catch (...) {
+        report.status = FileReport::Status::Failed;
+        report.reason = "an unexpected failure";
+    }
     report.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return report;
 }

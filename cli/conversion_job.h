@@ -3,10 +3,11 @@
 
 #include "cli/destination_plan.h"
 #include "cli/file_report.h"
+#include "cli/job_deadline.h"
 #include "engine/conversion.h"
 
 #include <atomic>
-#include <chrono>
+#include <functional>
 
 namespace cli {
 
@@ -20,14 +21,18 @@ struct JobSettings
     engine::OutputFormat format = engine::OutputFormat::Adts;
     bool tags = false; // carry the source's tags over
     bool overwrite = false;
+    TimeLimit timeLimit;
+    engine::PublishedResults *published = nullptr; // the run's results, which no other result replaces
 };
 
 /**
- * Converts one planned file in process: skipped when its result exists (unless settings.overwrite),
- * its folder made when missing, then the engine's conversion, stopped (leaving no file) when
- * `stop` is raised or `timeLimit` passes.
+ * Converts one planned file in process: skipped when a whole result exists (unless
+ * settings.overwrite; a file under the result's name that is no whole result is converted again),
+ * its folder made when missing, then the engine's conversion, stopped (leaving no file) when `stop`
+ * is raised or the time limit passes. A job that does not end after that calls `givenUp` from
+ * another thread. Never throws: every failure is the report's reason.
  */
 FileReport RunConversionJob(const PlannedFile &file, const JobSettings &settings, const std::atomic<bool> &stop,
-                            std::chrono::milliseconds timeLimit);
+                            const std::function<void()> &givenUp = {});
 
 } // namespace cli

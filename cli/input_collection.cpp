@@ -1,13 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/input_collection.h"
 
-#include "base/file_utilities.h"
-#include "filelist/add_operations.h"
-
-#include <QFile>
-#include <QString>
+#include "platform/read_only_file.h"
 
 #include <algorithm>
+#include <cctype>
 #include <set>
 
 namespace cli {
@@ -24,53 +21,94 @@ std::filesystem::path Absolute(const std::filesystem::path &path)
     return normal;
 }
 
-bool HasWantedExtension(const QString &path, const std::vector<std::string> &extensions)
+bool HasWantedExtension(const std::filesystem::path &path, const std::vector<std::string> &extensions)
 {
-    const int dot = path.lastIndexOf(QLatin1Char('.'));
-    if (dot < 0 || path.indexOf(QLatin1Char('/'), dot) >= 0)
+    const std::string name = path.filename().string();
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0)
         return false;
-    const QString extension = path.mid(dot + 1);
-    return std::any_of(extensions.begin(), extensions.end(), [&extension](const std::string &wanted) {
-        return extension.compare(QString::fromStdString(wanted), Qt::CaseInsensitive) == 0;
+    const std::string_view extension = std::string_view(name).substr(dot + 1);
+    return std::any_of(extensions.begin(), extensions.end(), [extension](const std::string &wanted) {
+        return std::equal(extension.begin(), extension.end(), wanted.begin(), wanted.end(),
+                          [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
     });
 }
 
-std::filesystem::path PathOf(const QString &text)
+class Walk
 {
-    return std::filesystem::path(QFile::encodeName(text).toStdString());
-}
+public:
+    Walk(const std::vector<std::string> &extensions, CollectedInputs &inputs)
+        : extensions_(extensions)
+        , inputs_(inputs)
+    { }
+
+    void add(const std::filesystem::path &path, const std::filesystem::path &root)
+    {
+        std::error_code error;
+        const std::filesystem::path identity = std::filesystem::weakly_canonical(path, error);
+        if (!seen_.insert(error ? path : identity).second)
+            return;
+        const std::uintmax_t size = std::filesystem::file_size(path, error);
+        inputs_.files.push_back({path, root, error ? 0 : size});
+    }
+
+    void folder(const std::filesystem::path &folder, const std::filesystem::path &root)
+    {
+        const std::optional<platform::FileSnapshot> identity = platform::SnapshotOf(folder);
+        if (identity && !folders_.insert({identity->device, identity->inode}).second)
+            return; // a link back into the walk
+        std::error_code error;
+        std::vector<std::filesystem::directory_entry> entries;
+        for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+            entries.push_back(*it);
+        if (error) {
+            inputs_.unreadable.push_back("'" + folder.string() + "': " + error.message());
+            return;
+        }
+        std::sort(entries.begin(), entries.end(),
+                  [](const auto &a, const auto &b) { return a.path().native() < b.path().native(); });
+        for (const std::filesystem::directory_entry &entry : entries) {
+            if (entry.path().filename().native().starts_with('.'))
+                continue;
+            const std::filesystem::file_status status = entry.status(error);
+            if (error) {
+                if (entry.is_symlink(error))
+                    continue; // a link to nothing holds no audio
+                inputs_.unreadable.push_back("'" + entry.path().string() + "': " + error.message());
+                continue;
+            }
+            if (std::filesystem::is_directory(status))
+                this->folder(entry.path(), root);
+            else if (std::filesystem::is_regular_file(status) && HasWantedExtension(entry.path(), extensions_))
+                add(entry.path(), root);
+        }
+    }
+
+private:
+    const std::vector<std::string> &extensions_;
+    CollectedInputs &inputs_;
+    std::set<std::filesystem::path> seen_;
+    std::set<std::pair<std::uint64_t, std::uint64_t>> folders_;
+};
 
 } // namespace
 
-std::vector<SourceFile> CollectInputs(const std::vector<std::string> &paths, const std::vector<std::string> &extensions,
-                                      Dialogs &dialogs)
+CollectedInputs CollectInputs(const std::vector<std::string> &paths, const std::vector<std::string> &extensions)
 {
-    std::vector<SourceFile> files;
-    std::set<std::filesystem::path> seen;
-    const auto add = [&](const std::filesystem::path &path, const std::filesystem::path &root) {
-        std::error_code error;
-        std::filesystem::path identity = std::filesystem::weakly_canonical(path, error);
-        if (!seen.insert(error ? path : identity).second)
-            return;
-        const std::uintmax_t size = std::filesystem::file_size(path, error);
-        files.push_back({path, root, error ? 0 : size});
-    };
-
+    CollectedInputs inputs;
+    Walk walk(extensions, inputs);
     for (const std::string &given : paths) {
         const std::filesystem::path path = Absolute(given);
-        const QString text = QFile::decodeName(QByteArray::fromStdString(path.string()));
-        if (!FolderExists(text)) {
-            add(path, {});
-            continue;
-        }
-        AddFilesInTree(text, QStringLiteral("*"), dialogs, [&](const QStringList &found) {
-            for (const QString &file : found) {
-                if (HasWantedExtension(file, extensions))
-                    add(PathOf(file), path);
-            }
-        });
+        std::error_code error;
+        const std::filesystem::file_status status = std::filesystem::status(path, error);
+        if (!std::filesystem::exists(status))
+            inputs.missing.push_back(given);
+        else if (std::filesystem::is_directory(status))
+            walk.folder(path, path);
+        else
+            walk.add(path, {});
     }
-    return files;
+    return inputs;
 }
 
 } // namespace cli

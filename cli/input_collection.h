@@ -6,8 +6,6 @@
 #include <string>
 #include <vector>
 
-class Dialogs;
-
 namespace cli {
 
 /** A file to convert. */
@@ -18,13 +16,20 @@ struct SourceFile
     std::uintmax_t size = 0; // bytes, for the time left
 };
 
+struct CollectedInputs
+{
+    std::vector<SourceFile> files;
+    std::vector<std::string> missing; // paths given that name nothing
+    std::vector<std::string> unreadable; // folders (or entries) of the walk that could not be read, with why
+};
+
 /**
- * The files to convert, in the order given: a path that is not a folder is taken as it is (a
- * missing one fails when its turn comes); a folder is walked with the window's folder walk and
- * its skip rules, taking the files whose extension is one of `extensions` (lower case, compared
- * without regard to case). A file reached twice is taken once.
+ * The files to convert, in the order given: a path that is not a folder is taken as it is; a
+ * folder is walked, its names taken as bytes whatever their encoding or length, taking every
+ * regular file whose extension is one of `extensions` (lower case, compared without regard to
+ * ASCII case). Hidden entries (names starting with ".") are passed over; linked folders are
+ * followed, each folder entered once. A file reached twice is taken once.
  */
-std::vector<SourceFile> CollectInputs(const std::vector<std::string> &paths, const std::vector<std::string> &extensions,
-                                      Dialogs &dialogs);
+CollectedInputs CollectInputs(const std::vector<std::string> &paths, const std::vector<std::string> &extensions);
 
 } // namespace cli

@@ -4,34 +4,58 @@
 namespace cli {
 
 namespace {
-constexpr auto PollInterval = std::chrono::milliseconds(50);
-constexpr std::uintmax_t Megabyte = 1024 * 1024;
+using namespace std::chrono_literals;
+constexpr auto PollInterval = 50ms;
+constexpr auto BaseAllowance = 60s;
+constexpr auto StandstillLimit = 60s;
+// A gap this long between two polls means the process was not running (stopped, or the machine slept).
+constexpr auto PauseGap = 1s;
+// How long a job that was told to stop may take to end before it is given up on.
+constexpr auto EndingGrace = 5s;
+// Less processor time than this over a poll counts as standing still.
+constexpr auto Standstill = 1ms;
 } // namespace
 
-std::chrono::milliseconds JobTimeLimit(std::uintmax_t sourceBytes)
-{
-    const auto megabytes = static_cast<std::chrono::milliseconds::rep>((sourceBytes + Megabyte - 1) / Megabyte);
-    return std::chrono::seconds(30) + megabytes * std::chrono::seconds(2);
-}
-
-JobDeadline::JobDeadline(const std::atomic<bool> &runStop, std::chrono::milliseconds limit)
-    : watcher_([this, &runStop, end = std::chrono::steady_clock::now() + limit](std::stop_token done) {
-        watch(done, runStop, end);
-    })
+JobDeadline::JobDeadline(const std::atomic<bool> &runStop, TimeLimit limit, std::function<void()> givenUp)
+    : limit_(limit)
+    , clock_(platform::ThreadCpuClock::OfCurrentThread())
+    , givenUp_(std::move(givenUp))
+    , watcher_([this, &runStop](std::stop_token done) { watch(done, runStop); })
 { }
 
-void JobDeadline::watch(std::stop_token done, const std::atomic<bool> &runStop,
-                        std::chrono::steady_clock::time_point end)
+bool JobDeadline::overLimit(std::chrono::nanoseconds used) const
 {
+    if (limit_.fixed)
+        return used >= *limit_.fixed;
+    return used >= BaseAllowance + std::chrono::milliseconds(audioMilliseconds_.load() / 2);
+}
+
+void JobDeadline::watch(std::stop_token done, const std::atomic<bool> &runStop)
+{
+    const bool limited = !limit_.fixed || *limit_.fixed > 0s;
     std::unique_lock lock(mutex_);
+    auto lastPoll = std::chrono::steady_clock::now();
+    auto lastProgress = lastPoll;
+    auto stopSince = std::chrono::steady_clock::time_point::max();
+    std::chrono::nanoseconds lastUsed = clock_.used();
     while (!done.stop_requested()) {
-        if (runStop.load()) {
-            stop_ = true;
-            return;
-        }
-        if (std::chrono::steady_clock::now() >= end) {
-            expired_ = true;
-            stop_ = true;
+        const auto now = std::chrono::steady_clock::now();
+        const std::chrono::nanoseconds used = clock_.used();
+        if (now - lastPoll > PauseGap || used - lastUsed >= Standstill)
+            lastProgress = now;
+        lastPoll = now;
+        lastUsed = used;
+        if (!stop_) {
+            if (runStop.load()) {
+                stop_ = true;
+            } else if (limited && (overLimit(used) || now - lastProgress >= StandstillLimit)) {
+                expired_ = true;
+                stop_ = true;
+            }
+            if (stop_)
+                stopSince = now;
+        } else if (now - stopSince >= EndingGrace && givenUp_) {
+            givenUp_();
             return;
         }
         // Wakes early when the job ends and the watcher is asked to stop.

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // tallowmere-cli: converts many audio files into AAC on every processor, without a window.
 #include "cli/cli_options.h"
-#include "cli/console_dialogs.h"
 #include "cli/conversion_job.h"
 #include "cli/destination_plan.h"
 #include "cli/input_collection.h"
@@ -9,14 +8,19 @@
 #include "cli/job_pool.h"
 #include "cli/progress_reporter.h"
 #include "cli/run_summary.h"
+#include "engine/result_publishing.h"
 #include "platform/processor_count.h"
+#include "platform/staged_file.h"
 #include "platform/stop_signals.h"
 #include "platform/terminal.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <numeric>
+#include <mutex>
+#include <set>
 
 extern "C" {
 #include <libavutil/log.h>
@@ -27,6 +31,20 @@ namespace {
 constexpr auto LiveLineInterval = std::chrono::milliseconds(250);
 
 std::atomic<bool> stopRequested{false};
+
+// Removes the hidden temporary files that killed runs left in the folders this run writes to.
+void RemoveStaleTemporaryFiles(const std::vector<cli::PlannedFile> &files, bool quiet)
+{
+    std::set<std::filesystem::path> folders;
+    for (const cli::PlannedFile &file : files)
+        folders.insert(file.destination.parent_path());
+    std::size_t removed = 0;
+    for (const std::filesystem::path &folder : folders)
+        removed += platform::RemoveStaleStagedFiles(folder, {".aac", ".m4a"}).size();
+    if (removed > 0 && !quiet)
+        std::fprintf(stderr, "tallowmere-cli: removed %zu temporary file(s) that an earlier, ended run left\n",
+                     removed);
+}
 
 } // namespace
 
@@ -49,11 +67,18 @@ int main(int argc, char **argv)
     av_log_set_level(AV_LOG_QUIET);
     platform::InstallStopSignals(stopRequested, cli::ExitStatus::Interrupted);
 
-    cli::ConsoleDialogs dialogs;
-    std::vector<cli::SourceFile> sources = cli::CollectInputs(options.paths, options.extensions, dialogs);
+    cli::CollectedInputs inputs = cli::CollectInputs(options.paths, options.extensions);
+    if (!inputs.missing.empty()) {
+        for (const std::string &path : inputs.missing)
+            std::fprintf(stderr, "tallowmere-cli: '%s' does not exist\n", path.c_str());
+        return cli::ExitStatus::Usage;
+    }
+    for (const std::string &what : inputs.unreadable)
+        std::fprintf(stderr, "tallowmere-cli: cannot read %s\n", what.c_str());
+    std::vector<cli::SourceFile> &sources = inputs.files;
     if (sources.empty()) {
         std::fprintf(stderr, "tallowmere-cli: no input files\n");
-        return cli::ExitStatus::Usage;
+        return inputs.unreadable.empty() ? cli::ExitStatus::Usage : cli::ExitStatus::SomeFailed;
     }
     const bool sharded = options.shardCount > 1;
     const bool m4a = options.format == engine::OutputFormat::Mp4;
@@ -65,7 +90,7 @@ int main(int argc, char **argv)
         = cli::PlanDestinations(sources, options.outputFolder, options.keepTree, m4a ? ".m4a" : ".aac");
     // Clashes are checked over all the inputs, so that every shard refuses the same run.
     if (!plan.clashes.empty()) {
-        cli::PrintClashes(plan.clashes, stderr);
+        cli::PrintClashes(plan.clashes, {!options.outputFolder.empty(), options.keepTree}, stderr);
         return cli::ExitStatus::Usage;
     }
     if (sharded) {
@@ -94,22 +119,58 @@ int main(int argc, char **argv)
         reports[i].status = cli::FileReport::Status::Stopped;
         reports[i].reason = "interrupted";
     }
-    const cli::JobSettings settings{options.bitRate, options.format, m4a ? options.tags : options.id3,
-                                    options.overwrite};
+    RemoveStaleTemporaryFiles(plan.files, options.output == CliOptions::Output::Quiet);
+    engine::PublishedResults published;
+    cli::JobSettings settings{options.bitRate, options.format, m4a ? options.tags : options.id3, options.overwrite, {},
+                              &published};
+    if (options.timeLimitSeconds >= 0)
+        settings.timeLimit.fixed = std::chrono::seconds(options.timeLimitSeconds);
     const int jobs = options.jobs > 0 ? options.jobs : platform::UsableProcessorCount();
-    cli::RunJobs(
+    std::mutex reportsMutex;
+    bool outputFailed = false;
+    const std::size_t givenUp = cli::RunJobs(
         jobs, plan.files.size(), stopRequested,
-        [&](std::size_t i) {
-            reports[i] = cli::RunConversionJob(plan.files[i], settings, stopRequested,
-                                               cli::JobTimeLimit(plan.files[i].source.size));
-            progress.fileFinished(reports[i]);
+        [&](std::size_t i, cli::JobLease &lease) {
+            const cli::FileReport report = cli::RunConversionJob(plan.files[i], settings, stopRequested, [&, i] {
+                // Stuck inside a read that no stop reaches: the run goes on without it.
+                lease.giveUp([&] {
+                    const std::lock_guard lock(reportsMutex);
+                    reports[i].status = cli::FileReport::Status::Failed;
+                    reports[i].reason = std::string(cli::TookTooLongReason) + " (a read of the source did not return)";
+                    progress.fileFinished(reports[i]);
+                });
+            });
+            if (lease.finish()) {
+                const std::lock_guard lock(reportsMutex);
+                reports[i] = report;
+                progress.fileFinished(report);
+            }
         },
-        [&] { progress.tick(); }, LiveLineInterval);
+        [&] {
+            progress.tick();
+            // A closed pipe or terminal, or a full disk under the report: stop as for SIGTERM.
+            if (progress.outputFailed()) {
+                outputFailed = true;
+                stopRequested = true;
+            }
+        },
+        LiveLineInterval);
     progress.finish();
+    outputFailed = outputFailed || progress.outputFailed();
 
-    const bool interrupted = stopRequested.load();
+    const std::lock_guard lock(reportsMutex);
+    const bool interrupted = stopRequested.load() && !outputFailed;
     // --quiet has named every failure as it happened.
-    if (options.output != CliOptions::Output::Quiet || interrupted)
-        cli::PrintSummary(reports, interrupted, summaryOut);
-    return cli::RunExitStatus(reports, interrupted);
+    if (options.output != CliOptions::Output::Quiet || interrupted || !inputs.unreadable.empty())
+        cli::PrintSummary(reports, inputs.unreadable, interrupted, summaryOut);
+    if (outputFailed)
+        std::fprintf(stderr, "tallowmere-cli: the report could not be written completely\n");
+    const int status = cli::RunExitStatus(reports, interrupted, outputFailed || !inputs.unreadable.empty());
+    if (givenUp > 0) {
+        // Threads still inside a read must not see the process's objects destroyed.
+        std::fflush(nullptr);
+        platform::RemoveStagedFilesNow();
+        std::_Exit(status);
+    }
+    return status;
 }

@@ -104,8 +104,11 @@ void ProgressReporter::fileFinished(const FileReport &report)
                      DisplayPath(report.destination).c_str(), report.audioSeconds, report.wallSeconds);
         break;
     case FileReport::Status::Skipped:
-        std::fprintf(out_, "skipped: %s (%s exists)\n", DisplayPath(report.source).c_str(),
-                     DisplayPath(report.destination).c_str());
+        if (report.reason.empty())
+            std::fprintf(out_, "skipped: %s (%s exists)\n", DisplayPath(report.source).c_str(),
+                         DisplayPath(report.destination).c_str());
+        else
+            std::fprintf(out_, "skipped: %s: %s\n", DisplayPath(report.source).c_str(), report.reason.c_str());
         break;
     case FileReport::Status::Failed:
     case FileReport::Status::Stopped:
@@ -114,6 +117,12 @@ void ProgressReporter::fileFinished(const FileReport &report)
         break;
     }
     std::fflush(out_);
+}
+
+bool ProgressReporter::outputFailed() const
+{
+    const std::lock_guard lock(mutex_);
+    return std::ferror(out_) || std::ferror(errors_);
 }
 
 void ProgressReporter::tick()

@@ -26,6 +26,8 @@ public:
     void fileFinished(const FileReport &report);
     /** Redraws the live line; called now and then while the jobs run. */
     void tick();
+    /** Whether a report line could not be written (a closed pipe, a full disk). */
+    bool outputFailed() const;
     /** Ends the live line so that what follows starts on a line of its own. */
     void finish();
 
@@ -39,7 +41,7 @@ private:
     std::uintmax_t bytes_;
     std::FILE *out_;
     std::FILE *errors_;
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
     std::size_t done_ = 0;
     std::size_t failed_ = 0;

@@ -15,7 +15,8 @@ std::size_t CountOf(const std::vector<FileReport> &reports, FileReport::Status s
 
 } // namespace
 
-void PrintSummary(const std::vector<FileReport> &reports, bool interrupted, std::FILE *out)
+void PrintSummary(const std::vector<FileReport> &reports, const std::vector<std::string> &unreadable, bool interrupted,
+                  std::FILE *out)
 {
     const std::size_t failed = CountOf(reports, FileReport::Status::Failed);
     std::fprintf(out, "%zu converted, %zu skipped, %zu failed", CountOf(reports, FileReport::Status::Converted),
@@ -30,10 +31,25 @@ void PrintSummary(const std::vector<FileReport> &reports, bool interrupted, std:
                 std::fprintf(out, "  %s: %s\n", report.source.string().c_str(), report.reason.c_str());
         }
     }
+    const bool skippedForAReason = std::any_of(reports.begin(), reports.end(), [](const FileReport &r) {
+        return r.status == FileReport::Status::Skipped && !r.reason.empty();
+    });
+    if (skippedForAReason) {
+        std::fprintf(out, "Skipped, with no result of their own:\n");
+        for (const FileReport &report : reports) {
+            if (report.status == FileReport::Status::Skipped && !report.reason.empty())
+                std::fprintf(out, "  %s: %s\n", report.source.string().c_str(), report.reason.c_str());
+        }
+    }
+    if (!unreadable.empty()) {
+        std::fprintf(out, "Not read, so any files in them were not converted:\n");
+        for (const std::string &what : unreadable)
+            std::fprintf(out, "  %s\n", what.c_str());
+    }
     std::fflush(out);
 }
 
-void PrintClashes(const std::vector<Clash> &clashes, std::FILE *out)
+void PrintClashes(const std::vector<Clash> &clashes, Placement placement, std::FILE *out)
 {
     for (const Clash &clash : clashes) {
         if (clash.first == clash.second)
@@ -43,14 +59,23 @@ void PrintClashes(const std::vector<Clash> &clashes, std::FILE *out)
             std::fprintf(out, "tallowmere-cli: %s and %s would both be converted to %s\n", clash.first.string().c_str(),
                          clash.second.string().c_str(), clash.destination.string().c_str());
     }
-    std::fprintf(out, "tallowmere-cli: nothing was converted; use --keep-tree or another output folder\n");
+    // Sources of one folder that differ only in their extension clash wherever the results go.
+    const bool sameFolder = std::any_of(clashes.begin(), clashes.end(), [](const Clash &clash) {
+        return clash.first != clash.second && clash.first.parent_path() == clash.second.parent_path();
+    });
+    const char *advice = sameFolder || (placement.outputFolder && placement.keepTree)
+        ? "convert one of them at a time (--ext, or name the file) or rename one"
+        : placement.outputFolder ? "use --keep-tree or another output folder"
+                                 : "use -o DIR to write the results into another folder";
+    std::fprintf(out, "tallowmere-cli: nothing was converted; %s\n", advice);
 }
 
-int RunExitStatus(const std::vector<FileReport> &reports, bool interrupted)
+int RunExitStatus(const std::vector<FileReport> &reports, bool interrupted, bool incomplete)
 {
     if (interrupted)
         return ExitStatus::Interrupted;
-    return CountOf(reports, FileReport::Status::Failed) > 0 ? ExitStatus::SomeFailed : ExitStatus::Success;
+    return incomplete || CountOf(reports, FileReport::Status::Failed) > 0 ? ExitStatus::SomeFailed
+                                                                          : ExitStatus::Success;
 }
 
 } // namespace cli

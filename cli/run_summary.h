@@ -5,6 +5,7 @@
 #include "cli/file_report.h"
 
 #include <cstdio>
+#include <string>
 #include <vector>
 
 namespace cli {
@@ -17,13 +18,27 @@ inline constexpr int Usage = 2; // wrong arguments, no input files, or clashing 
 inline constexpr int Interrupted = 130;
 } // namespace ExitStatus
 
-/** Prints the counts of converted, skipped, failed (and stopped) files and each failure with its reason. */
-void PrintSummary(const std::vector<FileReport> &reports, bool interrupted, std::FILE *out);
+/**
+ * Prints the counts of converted, skipped, failed (and stopped) files, each failure with its
+ * reason, each file skipped for a reason other than its whole result, and what the walk could not read.
+ */
+void PrintSummary(const std::vector<FileReport> &reports, const std::vector<std::string> &unreadable, bool interrupted,
+                  std::FILE *out);
 
-/** Prints each clash: both sources and the result they would share. */
-void PrintClashes(const std::vector<Clash> &clashes, std::FILE *out);
+/** How the results of a run are placed, for the advice after a clash. */
+struct Placement
+{
+    bool outputFolder = false;
+    bool keepTree = false;
+};
 
-/** 130 after an interrupt, else 1 when a file failed, else 0. */
-int RunExitStatus(const std::vector<FileReport> &reports, bool interrupted);
+/** Prints each clash: both sources and the result they would share, then advice that fits `placement`. */
+void PrintClashes(const std::vector<Clash> &clashes, Placement placement, std::FILE *out);
+
+/**
+ * 130 after an interrupt, else 1 when a file failed, a folder could not be read or the report
+ * could not be written, else 0.
+ */
+int RunExitStatus(const std::vector<FileReport> &reports, bool interrupted, bool incomplete);
 
 } // namespace cli

@@ -126,7 +126,7 @@ void AacFileOutput::write(AVPacket *packet)
     ++packets_;
 }
 
-void AacFileOutput::commit()
+bool AacFileOutput::commit(platform::StagedFile::Publish publish)
 {
     check(av_write_trailer(format_.get()), "cannot write");
     avio_flush(io_.get());
@@ -134,10 +134,13 @@ void AacFileOutput::commit()
     if (packets_ == 0)
         throw std::runtime_error("the result would be empty");
     try {
-        file_.commit();
+        file_.commit(publish);
     } catch (const std::system_error &error) {
+        if (publish == platform::StagedFile::Publish::NoReplace && error.code() == std::errc::file_exists)
+            return false;
         throw std::runtime_error(std::string(error.what()));
     }
+    return true;
 }
 
 } // namespace engine

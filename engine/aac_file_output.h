@@ -34,8 +34,11 @@ public:
     void write(AVPacket *packet);
     /** Packets written so far. */
     long long packets() const { return packets_; }
-    /** Ends the stream and moves the file into place. */
-    void commit();
+    /**
+     * Ends the stream and gives the file its name: false, leaving no file, when `publish` is
+     * NoReplace and the name was taken at that instant.
+     */
+    bool commit(platform::StagedFile::Publish publish = platform::StagedFile::Publish::Replace);
 
 private:
     struct Release

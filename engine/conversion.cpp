@@ -3,16 +3,21 @@
 
 #include "engine/aac_encoder.h"
 #include "engine/aac_file_output.h"
-#include "engine/id3_tag_check.h"
+#include "engine/existing_result.h"
 #include "engine/mpeg_frame_scan.h"
+#include "engine/id3_tag_check.h"
 #include "engine/sample_queue.h"
 #include "engine/source_decoder.h"
+#include "engine/source_length.h"
+#include "platform/read_only_file.h"
 
 #include <cmath>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -28,8 +33,7 @@ constexpr std::int64_t ToleranceFrames = 2;
 // resampling from it would take minutes and gigabytes within a single call.
 constexpr int MaxSourceSampleRate = 768000;
 
-struct Stopped
-{ };
+using Stopped = SourceDecoder::Stopped;
 
 void ThrowIfStopped(const ConversionRequest &request)
 {
@@ -48,17 +52,36 @@ AVChannelLayout OutputLayout(const AVCodecContext *decoder)
     return layout;
 }
 
-// Seconds of sound the source holds, counted without its decoder; nothing when unknown.
-std::optional<double> SourceSeconds(const ConversionRequest &request, const SourceDecoder &decoder, bool &truncated)
+// Opens the source, naming why it cannot be read.
+std::unique_ptr<platform::ReadOnlyFile> OpenSource(const std::filesystem::path &source)
 {
-    if (decoder.containerName() == "mp3") {
-        const MpegFrameScan scan = ScanMpegFrames(request.source);
-        truncated = scan.truncated;
-        return scan.seconds;
+    try {
+        return std::make_unique<platform::ReadOnlyFile>(source);
+    } catch (const std::system_error &error) {
+        if (error.code() == std::errc::is_a_directory)
+            throw std::runtime_error("is a folder, not an audio file");
+        if (error.code() == std::errc::no_such_device)
+            throw std::runtime_error("not a regular file");
+        if (error.code() == std::errc::no_such_file_or_directory)
+            throw std::runtime_error("the file does not exist");
+        throw std::runtime_error("cannot open the file: " + error.code().message());
     }
-    if (const std::int64_t samples = decoder.declaredSamples(); samples > 0)
-        return static_cast<double>(samples) / decoder.codec()->sample_rate;
-    return std::nullopt;
+}
+
+// FFmpeg finds no audio in a free-format MP3; the frame scan tells why.
+SourceDecoder OpenDecoder(const platform::ReadOnlyFile &file, const ConversionRequest &request)
+{
+    try {
+        return SourceDecoder(file, request.source, request.stop);
+    } catch (const std::runtime_error &) {
+        const MpegFrameScan scan
+            = ScanMpegFrames(file.size(), [&](std::uint64_t offset, void *data, std::size_t count) {
+                  return file.readAt(offset, data, count);
+              });
+        if (scan.freeFormat)
+            throw std::runtime_error(FreeFormatReason);
+        throw;
+    }
 }
 
 void CheckNotTheSource(const ConversionRequest &request)
@@ -71,7 +94,8 @@ void CheckNotTheSource(const ConversionRequest &request)
 ConversionResult ConvertOrThrow(const ConversionRequest &request)
 {
     CheckNotTheSource(request);
-    SourceDecoder decoder(request.source);
+    const std::unique_ptr<platform::ReadOnlyFile> file = OpenSource(request.source);
+    SourceDecoder decoder = OpenDecoder(*file, request);
     const AVCodecContext *input = decoder.codec();
     if (input->sample_rate <= 0 || input->ch_layout.nb_channels <= 0)
         throw std::runtime_error("its audio stream has no sample rate or no channels");
@@ -84,10 +108,10 @@ ConversionResult ConvertOrThrow(const ConversionRequest &request)
         if (!refusal.empty())
             throw std::runtime_error(refusal);
     }
-    bool truncated = false;
-    const std::optional<double> sourceSeconds = SourceSeconds(request, decoder, truncated);
-    if (truncated)
-        throw std::runtime_error("the file is truncated: its last MPEG audio frame is cut short");
+    std::string warning;
+    const double sourceSeconds = CountSourceSeconds(*file, decoder, request.stop, warning);
+    if (request.sourceMeasured)
+        request.sourceMeasured(sourceSeconds);
 
     const int rate = NearestAacSampleRate(input->sample_rate);
     AVChannelLayout layout = OutputLayout(input);
@@ -102,10 +126,10 @@ ConversionResult ConvertOrThrow(const ConversionRequest &request)
     av_channel_layout_uninit(&layout);
     const AVCodecContext *output = encoder->context();
     SampleQueue queue(rate, output->ch_layout, encoder->frameSize());
-    AacFileOutput file(request.destination, output, request.format, request.tags ? decoder.container() : nullptr);
+    AacFileOutput result(request.destination, output, request.format, request.tags ? decoder.container() : nullptr);
 
     std::int64_t samples = 0;
-    const AacEncoder::PacketSink write = [&file](AVPacket *packet) { file.write(packet); };
+    const AacEncoder::PacketSink write = [&result](AVPacket *packet) { result.write(packet); };
     const auto encodeQueued = [&] {
         while (AVFrame *frame = queue.pop()) {
             samples += frame->nb_samples;
@@ -124,27 +148,38 @@ ConversionResult ConvertOrThrow(const ConversionRequest &request)
     encoder->finish(write);
     ThrowIfStopped(request);
 
-    if (sourceSeconds) {
-        const double expectedFrames = *sourceSeconds * rate / encoder->frameSize();
-        if (static_cast<double>(file.packets()) < std::floor(expectedFrames) - ToleranceFrames)
-            throw std::runtime_error(PartialResultReason);
-    }
-    file.commit();
+    const double expectedFrames = sourceSeconds * rate / encoder->frameSize();
+    if (static_cast<double>(result.packets()) < std::floor(expectedFrames) - ToleranceFrames)
+        throw std::runtime_error(PartialResultReason);
+    // Written to, replaced or removed meanwhile: the result could hold parts of two files.
+    if (file->now() != file->opened() || platform::SnapshotOf(request.source) != file->opened())
+        throw std::runtime_error(SourceChangedReason);
 
-    ConversionResult result;
-    result.status = ConversionResult::Status::Converted;
-    result.audioSeconds = static_cast<double>(samples) / rate;
-    result.packets = file.packets();
-    result.sampleRate = rate;
-    result.channels = output->ch_layout.nb_channels;
+    ConversionResult converted;
+    const bool named
+        = PublishResult(request.destination, file->opened(), request.publishing,
+                        [&result](platform::StagedFile::Publish publish) { return result.commit(publish); });
+    if (!named) {
+        converted.status = ConversionResult::Status::NameTaken;
+        converted.reason = NameTakenReason;
+        return converted;
+    }
+    NoteWholeResult(request.destination, file->opened());
+    converted.status = ConversionResult::Status::Converted;
+    converted.audioSeconds = static_cast<double>(samples) / rate;
+    converted.packets = result.packets();
+    converted.sampleRate = rate;
+    converted.channels = output->ch_layout.nb_channels;
+    converted.warning = warning;
     if (request.tags) {
         const AVFormatContext *container = decoder.container();
         bool tagsRead = av_dict_count(container->metadata) > 0;
         for (unsigned i = 0; i < container->nb_streams; ++i)
             tagsRead = tagsRead || (container->streams[i]->disposition & AV_DISPOSITION_ATTACHED_PIC);
-        result.warning = Id3TagProblem(request.source, tagsRead);
+        const std::string tagProblem = Id3TagProblem(request.source, tagsRead);
+        converted.warning += (converted.warning.empty() || tagProblem.empty() ? "" : "; ") + tagProblem;
     }
-    return result;
+    return converted;
 }
 
 } // namespace

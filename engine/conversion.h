@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "engine/result_publishing.h"
+
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
@@ -36,6 +38,10 @@ struct ConversionRequest
     const std::atomic<bool> *stop = nullptr;
     /** A caller's own limits on the source: an empty answer accepts it, else the reason it is refused. */
     std::function<std::string(const SourceAudio &)> acceptSource;
+    /** Told the source's length in seconds once it is counted, before the conversion proper. */
+    std::function<void(double)> sourceMeasured;
+    /** What an existing file under the destination's name gets. */
+    PublishRules publishing;
 };
 
 struct ConversionResult
@@ -44,6 +50,7 @@ struct ConversionResult
         Converted,
         Failed,
         Stopped,
+        NameTaken, // another file appeared under the destination's name, which the result may not replace
     };
     Status status = Status::Failed;
     std::string reason; // why it failed; empty when converted
@@ -58,17 +65,23 @@ struct ConversionResult
 
 /** The reason given for a result shorter than its source. */
 inline constexpr const char *PartialResultReason = "only part of the file could be converted";
+/** The reason given for a source that was written to while it was converted. */
+inline constexpr const char *SourceChangedReason = "the source changed while it was converted";
+/** The reason given when the destination's name was taken by a file the result may not replace. */
+inline constexpr const char *NameTakenReason = "another result appeared under its name";
 
 /**
  * Converts one source that FFmpeg reads into one AAC-LC file at the destination, in process:
  * demux and decode (honouring a gapless header), resample to planar float at the source's first
  * rate (the nearest rate AAC takes when it takes not that one), encode with the settings of
  * `ffmpeg -c:a aac -b:a RATE`, and write through the ADTS muxer into a temporary file beside the
- * destination. The file is renamed into place only when it is complete: it must hold an AAC frame
- * for every 1024 samples of the source, within two frames, by a count of the source that does not
- * rest on the decoder (a scan of the MPEG frame headers, or the size a FLAC or WAV header gives).
- * On failure or a stop no file is left, an older file at the destination stays, and the result
- * says why. The source is never written to, nor replaced.
+ * destination. Only a regular file is read, through one descriptor, and a raised stop ends any
+ * read. The file is named only when it is complete: it must hold an AAC frame for every 1024
+ * samples of the source, within two frames, by a count of the source that does not rest on the
+ * decoder (a scan of the MPEG frame headers, or the length the container declares; a source
+ * without such a count fails), and the source must not have changed meanwhile. It then takes its
+ * name under the request's publishing rules. On failure or a stop no file is left, an older file
+ * at the destination stays, and the result says why. The source is never written to, nor replaced.
  */
 ConversionResult Convert(const ConversionRequest &request);
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/mpeg_frame_scan.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <fstream>
 #include <optional>
@@ -16,11 +18,25 @@ struct FrameHeader
     int layer = 0; // 1 to 3
     int sampleRate = 0;
     int samples = 0; // per frame
-    int length = 0; // bytes, header included
+    int length = 0; // bytes, header included; 0 for a free-format frame whose length is not known yet
+    int padding = 0; // bytes
     bool mono = false;
+    bool freeFormat = false;
 };
 
-std::optional<FrameHeader> ParseHeader(const unsigned char *b)
+// The longest free-format frame looked for: 640 kbit/s at 8 kHz in MPEG 2.5 layer III, with room.
+constexpr int MaxFreeFormatLength = 8192;
+
+// Whether `b` starts a frame of the same kind as the free-format frame `first`: the same version,
+// layer and sample rate, and no bit rate either.
+bool SameFreeFormatStream(const unsigned char *first, const unsigned char *b)
+{
+    return b[0] == 0xFF && (b[1] & 0xFE) == (first[1] & 0xFE) && (b[2] & 0xFC) == (first[2] & 0xFC);
+}
+
+// The frame header at `b`. `freeFormatLength` is the length without padding of the stream's
+// free-format frames when it is known.
+std::optional<FrameHeader> ParseHeader(const unsigned char *b, int freeFormatLength = 0)
 {
     if (b[0] != 0xFF || (b[1] & 0xE0) != 0xE0)
         return std::nullopt;
@@ -28,7 +44,7 @@ std::optional<FrameHeader> ParseHeader(const unsigned char *b)
     const int layerBits = (b[1] >> 1) & 3; // 1: III, 2: II, 3: I
     const int bitRateIndex = b[2] >> 4;
     const int rateIndex = (b[2] >> 2) & 3;
-    if (versionBits == 1 || layerBits == 0 || bitRateIndex == 0 || bitRateIndex == 15 || rateIndex == 3)
+    if (versionBits == 1 || layerBits == 0 || bitRateIndex == 15 || rateIndex == 3)
         return std::nullopt;
 
     static const int bitRates[5][15] = {
@@ -48,6 +64,8 @@ std::optional<FrameHeader> ParseHeader(const unsigned char *b)
     const int bitRate = bitRates[table][bitRateIndex] * 1000;
     const int padding = (b[2] >> 1) & 1;
     header.mono = (b[3] >> 6) == 3;
+    header.freeFormat = bitRateIndex == 0;
+    header.padding = header.layer == 1 ? 4 * padding : padding;
     if (header.layer == 1) {
         header.samples = 384;
         header.length = (12 * bitRate / header.sampleRate + padding) * 4;
@@ -58,6 +76,8 @@ std::optional<FrameHeader> ParseHeader(const unsigned char *b)
         header.samples = 576;
         header.length = 72 * bitRate / header.sampleRate + padding;
     }
+    if (header.freeFormat)
+        header.length = freeFormatLength > 0 ? freeFormatLength + header.padding : 0;
     return header;
 }
 
@@ -65,39 +85,44 @@ std::optional<FrameHeader> ParseHeader(const unsigned char *b)
 class FileWindow
 {
 public:
-    explicit FileWindow(const std::filesystem::path &file)
-        : in_(file, std::ios::binary)
-    {
-        in_.seekg(0, std::ios::end);
-        size_ = in_.good() ? static_cast<std::uint64_t>(in_.tellg()) : 0;
-        in_.seekg(0);
-    }
+    FileWindow(std::uint64_t size, const ReadBytesAt &read)
+        : size_(size)
+        , read_(read)
+    { }
 
     std::uint64_t size() const { return size_; }
+    bool failed() const { return failed_; }
 
     // `count` bytes at `position`, or nullptr when the file ends before them.
     const unsigned char *at(std::uint64_t position, std::size_t count)
     {
-        if (position + count > size_)
+        if (position + count > size_ || failed_)
             return nullptr;
         if (position < start_ || position + count > start_ + bytes_.size()) {
-            bytes_.resize(std::max<std::size_t>(BlockSize, count));
-            bytes_.resize(std::min<std::uint64_t>(bytes_.size(), size_ - position));
-            in_.seekg(static_cast<std::streamoff>(position));
-            in_.read(reinterpret_cast<char *>(bytes_.data()), static_cast<std::streamsize>(bytes_.size()));
+            bytes_.resize(std::min<std::uint64_t>(std::max<std::size_t>(BlockSize, count), size_ - position));
             start_ = position;
-            if (!in_)
-                return nullptr;
+            std::size_t filled = 0;
+            while (filled < bytes_.size()) {
+                const std::int64_t read = read_(position + filled, bytes_.data() + filled, bytes_.size() - filled);
+                if (read <= 0) {
+                    // The file is shorter than it was, or cannot be read: the count cannot be trusted.
+                    failed_ = true;
+                    bytes_.clear();
+                    return nullptr;
+                }
+                filled += static_cast<std::size_t>(read);
+            }
         }
         return bytes_.data() + (position - start_);
     }
 
 private:
     static constexpr std::size_t BlockSize = 256 * 1024;
-    std::ifstream in_;
     std::uint64_t size_ = 0;
+    const ReadBytesAt &read_;
     std::uint64_t start_ = 0;
     std::vector<unsigned char> bytes_;
+    bool failed_ = false;
 };
 
 std::uint32_t BigEndian32(const unsigned char *b)
@@ -154,20 +179,57 @@ std::uint64_t Id3v2Size(FileWindow &file)
     return 10 + size + ((tag[5] & 0x10) ? 10 : 0);
 }
 
+// The length without padding of the free-format frame at `position`: the distance to the next
+// frame of its stream; 0 when none follows within reach.
+int FreeFormatLength(FileWindow &file, std::uint64_t position, const FrameHeader &header)
+{
+    const unsigned char *first = file.at(position, 4);
+    const std::uint64_t end = std::min<std::uint64_t>(file.size(), position + MaxFreeFormatLength + 4);
+    const std::array<unsigned char, 4> start{first[0], first[1], first[2], first[3]};
+    for (std::uint64_t next = position + 4; next + 4 <= end; ++next) {
+        const unsigned char *bytes = file.at(next, 4);
+        if (bytes && SameFreeFormatStream(start.data(), bytes))
+            return static_cast<int>(next - position) - header.padding;
+    }
+    return 0;
+}
+
 } // namespace
 
 MpegFrameScan ScanMpegFrames(const std::filesystem::path &path)
 {
-    FileWindow file(path);
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    const std::uint64_t size = in.good() ? static_cast<std::uint64_t>(in.tellg()) : 0;
+    const ReadBytesAt read = [&in](std::uint64_t offset, void *data, std::size_t count) -> std::int64_t {
+        in.clear();
+        in.seekg(static_cast<std::streamoff>(offset));
+        in.read(static_cast<char *>(data), static_cast<std::streamsize>(count));
+        return in.bad() ? -1 : in.gcount();
+    };
+    return ScanMpegFrames(size, read);
+}
+
+MpegFrameScan ScanMpegFrames(std::uint64_t size, const ReadBytesAt &read)
+{
+    FileWindow file(size, read);
     MpegFrameScan scan;
     std::optional<FrameHeader> previous;
     std::optional<GaplessHeader> gapless;
     std::uint64_t expectedNext = 0;
     std::uint64_t position = Id3v2Size(file);
     int firstRate = 0;
+    int freeFormatLength = 0;
 
     while (const unsigned char *bytes = file.at(position, 4)) {
-        const std::optional<FrameHeader> header = ParseHeader(bytes);
+        std::optional<FrameHeader> header = ParseHeader(bytes, freeFormatLength);
+        if (header && header->freeFormat && header->length == 0) {
+            if (const int length = FreeFormatLength(file, position, *header); length > 0) {
+                freeFormatLength = length;
+                header = ParseHeader(file.at(position, 4), freeFormatLength);
+            } else {
+                header.reset();
+            }
+        }
         if (!header) {
             ++position;
             continue;
@@ -184,7 +246,7 @@ MpegFrameScan ScanMpegFrames(const std::filesystem::path &path)
         // A frame counts when it goes on the stream, or when another frame (or the end) follows it.
         const std::uint64_t next = position + static_cast<std::uint64_t>(header->length);
         const unsigned char *following = file.at(next, 4);
-        if (!continuesStream && following && !ParseHeader(following)) {
+        if (!continuesStream && following && !ParseHeader(following, freeFormatLength)) {
             ++position;
             continue;
         }
@@ -195,6 +257,7 @@ MpegFrameScan ScanMpegFrames(const std::filesystem::path &path)
                 firstRate = header->sampleRate;
             ++scan.frames;
             scan.seconds += static_cast<double>(header->samples) / header->sampleRate;
+            scan.freeFormat = scan.freeFormat || header->freeFormat;
         }
         previous = header;
         expectedNext = next;
@@ -204,8 +267,9 @@ MpegFrameScan ScanMpegFrames(const std::filesystem::path &path)
     if (gapless) {
         if (firstRate != 0)
             scan.seconds -= static_cast<double>(gapless->delay + gapless->padding) / firstRate;
-        scan.truncated = scan.truncated || scan.frames < gapless->frames;
+        scan.declaredFrames = gapless->frames;
     }
+    scan.unreadable = file.failed();
     return scan;
 }
 

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 
 namespace engine {
 
@@ -11,8 +13,14 @@ struct MpegFrameScan
 {
     std::int64_t frames = 0; // audio frames, the gapless header's frame not counted
     double seconds = 0; // their playing time, less the gapless header's delay and padding
-    bool truncated = false; // the last frame is cut short, or fewer frames than the header declares
+    bool truncated = false; // the last frame is cut short
+    std::int64_t declaredFrames = 0; // what the Xing/Info header declares; 0 when it declares none
+    bool freeFormat = false; // frames that give no bit rate, their length found from the next frame
+    bool unreadable = false; // a read failed, so the count is incomplete
 };
+
+/** Reads up to `count` bytes at `offset`: the number read (0 at the end), or a negative number on failure. */
+using ReadBytesAt = std::function<std::int64_t(std::uint64_t offset, void *data, std::size_t count)>;
 
 /**
  * Walks the frame headers of an MPEG audio file (layers I to III, MPEG 1, 2 and 2.5) without
@@ -21,5 +29,7 @@ struct MpegFrameScan
  * at their own rate. The LAME/Xing header's encoder delay and padding are taken off.
  */
 MpegFrameScan ScanMpegFrames(const std::filesystem::path &file);
+/** The same walk over `size` bytes read through `read`, which may throw to abandon the scan. */
+MpegFrameScan ScanMpegFrames(std::uint64_t size, const ReadBytesAt &read);
 
 } // namespace engine

@@ -3,6 +3,7 @@
 
 #include "engine/ffmpeg_error.h"
 #include "engine/wav_data_chunk.h"
+#include "platform/read_only_file.h"
 
 #include <new>
 #include <stdexcept>
@@ -11,6 +12,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/dict.h>
+#include <libavutil/mem.h>
 }
 
 namespace engine {
@@ -25,7 +27,15 @@ std::runtime_error OpenFailure(int result)
     return std::runtime_error("cannot open the file: " + FfmpegErrorText(result));
 }
 
+constexpr int BufferSize = 32 * 1024; // as FFmpeg's own file reader
+
 } // namespace
+
+void SourceDecoder::Release::operator()(AVIOContext *io) const
+{
+    av_freep(&io->buffer);
+    avio_context_free(&io);
+}
 
 void SourceDecoder::Release::operator()(AVFormatContext *format) const
 {
@@ -47,28 +57,47 @@ void SourceDecoder::Release::operator()(AVPacket *packet) const
     av_packet_free(&packet);
 }
 
-SourceDecoder::SourceDecoder(const std::filesystem::path &source)
+SourceDecoder::SourceDecoder(const platform::ReadOnlyFile &file, const std::filesystem::path &name,
+                             const std::atomic<bool> *stop)
+    : file_(file)
+    , stop_(stop)
 {
-    std::error_code error;
-    if (std::filesystem::is_directory(source, error))
-        throw std::runtime_error("is a folder, not an audio file");
-    if (std::filesystem::is_regular_file(source, error) && std::filesystem::file_size(source, error) == 0 && !error)
+    if (file.size() == 0)
         throw std::runtime_error("the file is empty");
+
+    auto *buffer = static_cast<unsigned char *>(av_malloc(BufferSize));
+    if (!buffer)
+        throw std::bad_alloc();
+    io_.reset(
+        avio_alloc_context(buffer, BufferSize, 0, this, &SourceDecoder::ReadBytes, nullptr, &SourceDecoder::Seek));
+    if (!io_) {
+        av_free(buffer);
+        throw std::bad_alloc();
+    }
+    AVFormatContext *format = avformat_alloc_context();
+    if (!format)
+        throw std::bad_alloc();
+    format->pb = io_.get();
+    format->flags |= AVFMT_FLAG_CUSTOM_IO;
+    format->interrupt_callback = AVIOInterruptCB{&SourceDecoder::Interrupted, this};
 
     AVDictionary *options = nullptr;
     // Local files only: a playlist inside a source must not reach out to the network.
     av_dict_set(&options, "protocol_whitelist", "file", 0);
-    const std::optional<WavDataChunk> wavData = FindWavDataChunk(source);
+    const std::optional<WavDataChunk> wavData = FindWavDataChunk(name);
     if (wavData && HasBogusDataSize(*wavData))
         av_dict_set(&options, "ignore_length", "1", 0);
 
-    AVFormatContext *format = nullptr;
-    int result = avformat_open_input(&format, source.c_str(), nullptr, &options);
+    // The name only hints at the format; FFmpeg frees the context when it fails.
+    int result = avformat_open_input(&format, name.c_str(), nullptr, &options);
     av_dict_free(&options);
+    throwIfStopped();
     if (result < 0)
         throw OpenFailure(result);
     format_.reset(format);
-    if ((result = avformat_find_stream_info(format_.get(), nullptr)) < 0)
+    result = avformat_find_stream_info(format_.get(), nullptr);
+    throwIfStopped();
+    if (result < 0)
         throw OpenFailure(result);
 
     const AVCodec *decoder = nullptr;
@@ -106,6 +135,53 @@ SourceDecoder::SourceDecoder(const std::filesystem::path &source)
 
 SourceDecoder::~SourceDecoder() = default;
 
+int SourceDecoder::ReadBytes(void *opaque, uint8_t *data, int size)
+{
+    auto *self = static_cast<SourceDecoder *>(opaque);
+    if (self->stopped())
+        return AVERROR_EXIT;
+    const std::int64_t read = self->file_.readAt(self->position_, data, static_cast<std::size_t>(size));
+    if (read < 0)
+        return AVERROR(static_cast<int>(-read));
+    if (read == 0)
+        return AVERROR_EOF;
+    self->position_ += static_cast<std::uint64_t>(read);
+    return static_cast<int>(read);
+}
+
+int64_t SourceDecoder::Seek(void *opaque, int64_t offset, int whence)
+{
+    auto *self = static_cast<SourceDecoder *>(opaque);
+    const auto size = static_cast<int64_t>(self->file_.size());
+    switch (whence & ~AVSEEK_FORCE) {
+    case AVSEEK_SIZE: return size;
+    case SEEK_SET: break;
+    case SEEK_CUR: offset += static_cast<int64_t>(self->position_); break;
+    case SEEK_END: offset += size; break;
+    default: return AVERROR(EINVAL);
+    }
+    if (offset < 0)
+        return AVERROR(EINVAL);
+    self->position_ = static_cast<std::uint64_t>(offset);
+    return offset;
+}
+
+int SourceDecoder::Interrupted(void *opaque)
+{
+    return static_cast<const SourceDecoder *>(opaque)->stopped() ? 1 : 0;
+}
+
+bool SourceDecoder::stopped() const
+{
+    return stop_ && stop_->load(std::memory_order_relaxed);
+}
+
+void SourceDecoder::throwIfStopped() const
+{
+    if (stopped())
+        throw Stopped{};
+}
+
 std::string SourceDecoder::containerName() const
 {
     return format_->iformat->name;
@@ -118,13 +194,16 @@ bool SourceDecoder::decodeNext(const std::function<void(const AVFrame *)> &sink)
     for (;;) {
         const int result = av_read_frame(format_.get(), packet_.get());
         if (result == AVERROR_EOF) {
+            throwIfStopped();
             ended_ = true;
             avcodec_send_packet(codec_.get(), nullptr);
             receiveFrames(sink);
             return false;
         }
-        if (result < 0)
+        if (result < 0) {
+            throwIfStopped();
             throw std::runtime_error("cannot read the file: " + FfmpegErrorText(result));
+        }
         if (packet_->stream_index != stream_->index) {
             av_packet_unref(packet_.get());
             continue;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -9,9 +10,14 @@
 
 struct AVCodecContext;
 struct AVFormatContext;
+struct AVIOContext;
 struct AVFrame;
 struct AVPacket;
 struct AVStream;
+
+namespace platform {
+class ReadOnlyFile;
+}
 
 namespace engine {
 
@@ -19,12 +25,19 @@ namespace engine {
  * Demuxes and decodes the first audio stream of any file FFmpeg reads, packet by packet. The
  * decoder drops the encoder delay and padding that the source's gapless header declares (FFmpeg's
  * MP3 demuxer hands them on as skip-samples side data). A WAV file whose header's data size cannot
- * be right is read to the end of the file. Failures throw std::runtime_error with a reason.
+ * be right is read to the end of the file. Every byte comes through `file`, whose name `name` only
+ * hints at the format; a raised `stop` ends any read, within FFmpeg too, and the call in progress
+ * throws Stopped. Other failures throw std::runtime_error with a reason.
  */
 class SourceDecoder
 {
 public:
-    explicit SourceDecoder(const std::filesystem::path &source);
+    /** Thrown when `stop` was raised during a read. */
+    struct Stopped
+    { };
+
+    SourceDecoder(const platform::ReadOnlyFile &file, const std::filesystem::path &name,
+                  const std::atomic<bool> *stop = nullptr);
     ~SourceDecoder();
     SourceDecoder(const SourceDecoder &) = delete;
     SourceDecoder &operator=(const SourceDecoder &) = delete;
@@ -51,6 +64,7 @@ public:
 private:
     struct Release
     {
+        void operator()(AVIOContext *io) const;
         void operator()(AVFormatContext *format) const;
         void operator()(AVCodecContext *codec) const;
         void operator()(AVFrame *frame) const;
@@ -58,6 +72,16 @@ private:
     };
 
     void receiveFrames(const std::function<void(const AVFrame *)> &sink);
+    bool stopped() const;
+    void throwIfStopped() const;
+    static int ReadBytes(void *opaque, uint8_t *data, int size);
+    static int64_t Seek(void *opaque, int64_t offset, int whence);
+    static int Interrupted(void *opaque);
+
+    const platform::ReadOnlyFile &file_;
+    const std::atomic<bool> *stop_;
+    std::uint64_t position_ = 0;
+    std::unique_ptr<AVIOContext, Release> io_; // before format_, which reads through it
 
     std::unique_ptr<AVFormatContext, Release> format_;
     std::unique_ptr<AVCodecContext, Release> codec_;

@@ -3,18 +3,27 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace platform {
 
 /**
  * A new file that appears under its final name only when complete. It is written as a hidden
- * temporary file in the target's folder and renamed over the target by commit(); without a
- * commit the temporary file is removed, and an older file under the target's name stays as it
- * was. Plain C++ with no Qt, for the conversion engine and the command-line tools.
+ * temporary file in the target's folder (".NAME.XXXXXX", the name shortened where that would not
+ * fit) and renamed to the target by commit(); without a commit the temporary file is removed, and
+ * an older file under the target's name stays as it was. The writer holds an advisory lock on the
+ * temporary file, so RemoveStaleStagedFiles can tell a killed writer's file from a live one. Plain
+ * C++ with no Qt, for the conversion engine and the command-line tools.
  */
 class StagedFile
 {
 public:
+    enum class Publish {
+        Replace, // an existing file under the target's name is replaced
+        NoReplace, // commit fails with EEXIST when the name is taken, even at the last instant
+    };
+
     /** Creates the temporary file; throws std::system_error (errno) when the folder does not allow it. */
     explicit StagedFile(std::filesystem::path target);
     ~StagedFile();
@@ -25,13 +34,18 @@ public:
     int write(const void *data, std::size_t size);
     /** Moves the write position (lseek's whence); the new position, or -errno. */
     long long seek(long long offset, int whence);
-    /** Flushes the data to disk and renames the file to its target name; throws std::system_error. */
-    void commit();
+    /**
+     * Flushes the data to disk, gives the file its name and syncs the folder, so that a result
+     * reported done survives a power cut. Throws std::system_error; with Publish::NoReplace its
+     * code is EEXIST when another file holds the name.
+     */
+    void commit(Publish publish = Publish::Replace);
 
     const std::filesystem::path &temporaryPath() const { return temporary_; }
 
 private:
     void discard() noexcept;
+    void publish(Publish publish);
 
     std::filesystem::path target_;
     std::filesystem::path temporary_;
@@ -45,5 +59,14 @@ private:
  * handler that ends the process at once calls it so that no temporary file is left behind.
  */
 void RemoveStagedFilesNow() noexcept;
+
+/**
+ * Removes from `folder` the temporary files that a StagedFile for a target ending in one of
+ * `extensions` (".aac") left when its process was killed: hidden files named as StagedFile names
+ * them, that no live writer holds locked. Returns the names removed; a folder that cannot be read
+ * removes nothing.
+ */
+std::vector<std::string> RemoveStaleStagedFiles(const std::filesystem::path &folder,
+                                                const std::vector<std::string> &extensions);
 
 } // namespace platform

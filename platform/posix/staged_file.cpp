@@ -1,14 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/staged_file.h"
 
+#include <algorithm>
 #include <array>
+#include <cctype>
+#include <string_view>
 #include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <memory>
 #include <system_error>
 
+#include <cstdio>
+
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -65,19 +73,68 @@ mode_t DefaultFileMode()
     return 0666 & ~mask;
 }
 
+constexpr std::string_view RandomPart = ".XXXXXX";
+constexpr std::size_t RandomLength = RandomPart.size() - 1;
+// The characters a temporary name adds to its target's: the leading dot and RandomPart.
+constexpr std::size_t AddedLength = 1 + RandomPart.size();
+
+// ".NAME.XXXXXX"; with `shortened`, the name's stem loses as many characters as the frame adds, so
+// that the temporary name is no longer than the target's, in bytes and in UTF-16 units alike.
+std::string TemporaryName(const std::filesystem::path &target, bool shortened)
+{
+    std::string stem = target.stem().string();
+    const std::string extension = target.extension().string();
+    if (shortened) {
+        for (std::size_t cut = 0; cut < AddedLength && !stem.empty(); ++cut) {
+            // Whole UTF-8 characters go: continuation bytes are 10xxxxxx.
+            do
+                stem.pop_back();
+            while (!stem.empty() && (static_cast<unsigned char>(stem.back()) & 0xC0) == 0x80);
+        }
+    }
+    return "." + stem + extension + std::string(RandomPart);
+}
+
+// Locks the new file against RemoveStaleStagedFiles; false when a cleaner removed it first.
+bool LockedAndStillThere(int fd)
+{
+    struct stat status = {};
+    return ::flock(fd, LOCK_EX) == 0 && ::fstat(fd, &status) == 0 && status.st_nlink > 0;
+}
+
+void SyncFolder(const std::filesystem::path &folder) noexcept
+{
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd); // best effort: some file systems cannot sync a folder
+    ::close(fd);
+}
+
 } // namespace
 
 StagedFile::StagedFile(std::filesystem::path target)
     : target_(std::move(target))
 {
     const std::filesystem::path folder = target_.parent_path();
-    std::string pattern = (folder / ("." + target_.filename().string() + ".XXXXXX")).string();
-    fd_ = ::mkstemp(pattern.data());
-    if (fd_ < 0)
-        ThrowErrno(errno, "cannot create the output file in '" + (folder.empty() ? "." : folder.string()) + "'");
-    ::fcntl(fd_, F_SETFD, FD_CLOEXEC);
-    temporary_ = pattern;
-    slot_ = Register(pattern);
+    for (bool shortened = false;;) {
+        std::string pattern = (folder / TemporaryName(target_, shortened)).string();
+        fd_ = ::mkstemp(pattern.data());
+        if (fd_ < 0 && errno == ENAMETOOLONG && !shortened) {
+            shortened = true;
+            continue;
+        }
+        if (fd_ < 0)
+            ThrowErrno(errno, "cannot create the output file in '" + (folder.empty() ? "." : folder.string()) + "'");
+        ::fcntl(fd_, F_SETFD, FD_CLOEXEC);
+        if (!LockedAndStillThere(fd_)) {
+            ::close(fd_);
+            continue;
+        }
+        temporary_ = pattern;
+        break;
+    }
+    slot_ = Register(temporary_.string());
 }
 
 StagedFile::~StagedFile()
@@ -108,7 +165,7 @@ long long StagedFile::seek(long long offset, int whence)
     return position < 0 ? -errno : position;
 }
 
-void StagedFile::commit()
+void StagedFile::commit(Publish publish)
 {
     if (::fchmod(fd_, DefaultFileMode()) != 0 || ::fsync(fd_) != 0)
         ThrowErrno(errno, "cannot write '" + target_.string() + "'");
@@ -116,11 +173,44 @@ void StagedFile::commit()
     fd_ = -1;
     if (::close(fd) != 0)
         ThrowErrno(errno, "cannot write '" + target_.string() + "'");
-    if (::rename(temporary_.c_str(), target_.c_str()) != 0)
-        ThrowErrno(errno, "cannot replace '" + target_.string() + "'");
+    this->publish(publish);
     committed_ = true;
     // Listed until after the rename: a handler that runs in between finds the name gone, harmlessly.
     Unregister(slot_);
+    SyncFolder(target_.parent_path());
+}
+
+void StagedFile::publish(Publish publish)
+{
+    const std::string taken = "another file appeared under the name '" + target_.string() + "'";
+    if (publish == Publish::Replace) {
+        if (::rename(temporary_.c_str(), target_.c_str()) != 0)
+            ThrowErrno(errno, "cannot replace '" + target_.string() + "'");
+        return;
+    }
+    if (::renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, target_.c_str(), RENAME_NOREPLACE) == 0)
+        return;
+    if (errno == EEXIST)
+        ThrowErrno(EEXIST, taken);
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+        ThrowErrno(errno, "cannot name '" + target_.string() + "'");
+    // A file system without an exclusive rename: a hard link takes the name only while it is free.
+    if (::link(temporary_.c_str(), target_.c_str()) == 0) {
+        ::unlink(temporary_.c_str());
+        return;
+    }
+    if (errno == EEXIST)
+        ThrowErrno(EEXIST, taken);
+    // Nor hard links (FAT, exFAT): an exclusive create claims the name, then the file replaces the claim.
+    const int claim = ::open(target_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (claim < 0)
+        ThrowErrno(errno, errno == EEXIST ? taken : "cannot name '" + target_.string() + "'");
+    ::close(claim);
+    if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(target_.c_str());
+        ThrowErrno(error, "cannot name '" + target_.string() + "'");
+    }
 }
 
 void StagedFile::discard() noexcept
@@ -138,6 +228,51 @@ void RemoveStagedFilesNow() noexcept
         if (slot.state.load(std::memory_order_acquire) == Live)
             ::unlink(slot.path);
     }
+}
+
+namespace {
+
+bool IsRandomPart(std::string_view text)
+{
+    return text.size() == RandomLength
+        && std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isalnum(c) != 0; });
+}
+
+// ".NAME.EXT.XXXXXX" for one of the extensions.
+bool IsStagedName(std::string_view name, const std::vector<std::string> &extensions)
+{
+    if (name.size() < 1 + RandomLength + 1 || name.front() != '.'
+        || !IsRandomPart(name.substr(name.size() - RandomLength)) || name[name.size() - RandomLength - 1] != '.')
+        return false;
+    const std::string_view stemAndExtension = name.substr(1, name.size() - RandomLength - 2);
+    return std::any_of(extensions.begin(), extensions.end(),
+                       [&](const std::string &extension) { return stemAndExtension.ends_with(extension); });
+}
+
+} // namespace
+
+std::vector<std::string> RemoveStaleStagedFiles(const std::filesystem::path &folder,
+                                                const std::vector<std::string> &extensions)
+{
+    std::vector<std::string> removed;
+    const std::unique_ptr<DIR, int (*)(DIR *)> listing(::opendir(folder.c_str()), ::closedir);
+    if (!listing)
+        return removed;
+    while (const dirent *entry = ::readdir(listing.get())) {
+        const std::string name = entry->d_name;
+        if (!IsStagedName(name, extensions))
+            continue;
+        const int fd = ::openat(::dirfd(listing.get()), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat status = {};
+        // A live writer holds the lock until its file is renamed or removed.
+        if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0
+            && ::unlinkat(::dirfd(listing.get()), name.c_str(), 0) == 0)
+            removed.push_back(name);
+        ::close(fd);
+    }
+    return removed;
 }
 
 } // namespace platform

@@ -37,6 +37,9 @@ void InstallStopSignals(std::atomic<bool> &stop, int exitStatus)
     action.sa_flags = SA_RESTART;
     ::sigaction(SIGINT, &action, nullptr);
     ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGHUP, &action, nullptr);
+    // A closed pipe or terminal shows as a failed write, which the caller handles like a stop.
+    ::signal(SIGPIPE, SIG_IGN);
 }
 
 } // namespace platform

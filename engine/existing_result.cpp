@@ -1,0 +1,157 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "engine/existing_result.h"
+
+#include "engine/aac_encoder.h"
+#include "engine/source_decoder.h"
+#include "engine/source_length.h"
+#include "platform/file_note.h"
+
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <exception>
+#include <optional>
+#include <vector>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
+namespace engine {
+
+namespace {
+
+constexpr char NoteName[] = "tallowmere.checked";
+constexpr std::int64_t ToleranceFrames = 2;
+constexpr int SamplesPerFrame = 1024;
+
+std::string NoteText(const platform::FileSnapshot &result, const platform::FileSnapshot &source)
+{
+    return "1 " + std::to_string(result.size) + ' ' + std::to_string(result.modifiedNs) + ' '
+        + std::to_string(source.size) + ' ' + std::to_string(source.modifiedNs);
+}
+
+struct AacCount
+{
+    std::int64_t frames = 0;
+    int sampleRate = 0;
+};
+
+// The frames of an ADTS file (an ID3v2 tag before them allowed); nothing unless they fill it to its end.
+std::optional<AacCount> CountAdtsFrames(const platform::ReadOnlyFile &file)
+{
+    static constexpr std::array<int, 13> rates{96000, 88200, 64000, 48000, 44100, 32000, 24000,
+                                               22050, 16000, 12000, 11025, 8000,  7350};
+    std::vector<unsigned char> block(256 * 1024);
+    std::uint64_t blockStart = 0;
+    std::size_t blockSize = 0;
+    const auto bytesAt = [&](std::uint64_t position, std::size_t count) -> const unsigned char * {
+        if (position < blockStart || position + count > blockStart + blockSize) {
+            const std::int64_t read = file.readAt(position, block.data(), block.size());
+            blockStart = position;
+            blockSize = read > 0 ? static_cast<std::size_t>(read) : 0;
+            if (count > blockSize)
+                return nullptr;
+        }
+        return block.data() + (position - blockStart);
+    };
+
+    AacCount count;
+    std::uint64_t position = 0;
+    if (const unsigned char *tag = bytesAt(0, 10); tag && std::memcmp(tag, "ID3", 3) == 0)
+        position = 10 + ((tag[6] & 0x7FULL) << 21 | (tag[7] & 0x7FULL) << 14 | (tag[8] & 0x7FULL) << 7 | (tag[9] & 0x7FULL));
+    while (position < file.size()) {
+        const unsigned char *p = bytesAt(position, 7);
+        if (!p || p[0] != 0xFF || (p[1] & 0xF6) != 0xF0)
+            return std::nullopt;
+        const std::size_t rateIndex = (p[2] >> 2) & 0x0F;
+        const unsigned length = ((p[3] & 0x03u) << 11) | (p[4] << 3) | (p[5] >> 5);
+        if (rateIndex >= rates.size() || length < 7 || (count.sampleRate != 0 && count.sampleRate != rates[rateIndex]))
+            return std::nullopt;
+        count.sampleRate = rates[rateIndex];
+        count.frames += (p[6] & 0x03) + 1;
+        position += length;
+    }
+    if (position != file.size() || count.frames == 0)
+        return std::nullopt;
+    return count;
+}
+
+// The AAC packets of an MP4 file's audio track, from its index; nothing when it holds no AAC track.
+std::optional<AacCount> CountMp4Packets(const std::filesystem::path &path)
+{
+    AVFormatContext *format = nullptr;
+    if (avformat_open_input(&format, path.c_str(), av_find_input_format("mov"), nullptr) < 0)
+        return std::nullopt;
+    std::optional<AacCount> count;
+    for (unsigned i = 0; i < format->nb_streams; ++i) {
+        const AVStream *stream = format->streams[i];
+        if (stream->codecpar->codec_id == AV_CODEC_ID_AAC && stream->nb_frames > 0)
+            count = AacCount{stream->nb_frames, stream->codecpar->sample_rate};
+    }
+    avformat_close_input(&format);
+    return count;
+}
+
+ExistingResult NotWhole(const platform::FileSnapshot &entry, std::string reason)
+{
+    return {ExistingResult::State::NotWhole, std::move(reason), entry};
+}
+
+} // namespace
+
+ExistingResult JudgeExistingResult(const std::filesystem::path &destination, const std::filesystem::path &source,
+                                   const std::atomic<bool> *stop)
+{
+    const std::optional<platform::FileSnapshot> entry = platform::EntrySnapshotOf(destination);
+    if (!entry)
+        return {};
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(destination, error);
+    if (std::filesystem::is_directory(status))
+        return {ExistingResult::State::InTheWay, "a folder is in the way: '" + destination.string() + "'", *entry};
+    if (!std::filesystem::exists(status))
+        return NotWhole(*entry, "a link to nothing");
+    if (!std::filesystem::is_regular_file(status))
+        return NotWhole(*entry, "not a file");
+
+    const std::optional<platform::FileSnapshot> result = platform::SnapshotOf(destination);
+    const std::optional<platform::FileSnapshot> sourceNow = platform::SnapshotOf(source);
+    if (result && sourceNow && platform::ReadFileNote(destination, NoteName) == NoteText(*result, *sourceNow))
+        return {ExistingResult::State::Whole, {}, *entry};
+    if (!result || result->size == 0)
+        return NotWhole(*entry, "empty");
+
+    std::optional<AacCount> count;
+    try {
+        const platform::ReadOnlyFile file(destination);
+        count = CountAdtsFrames(file);
+    } catch (const std::exception &) {
+    }
+    if (!count)
+        count = CountMp4Packets(destination);
+    if (!count)
+        return NotWhole(*entry, "not an AAC file");
+
+    try {
+        const platform::ReadOnlyFile file(source);
+        const SourceDecoder decoder(file, source, stop);
+        std::string warning;
+        const double seconds = CountSourceSeconds(file, decoder, stop, warning);
+        const double expected = seconds * NearestAacSampleRate(decoder.codec()->sample_rate) / SamplesPerFrame;
+        if (count->frames < std::floor(expected) - ToleranceFrames)
+            return NotWhole(*entry, "shorter than its source");
+    } catch (const std::exception &) {
+        // The source cannot be counted: its conversion would fail anyway, so the file stays.
+    }
+    return {ExistingResult::State::Whole, {}, *entry};
+}
+
+void NoteWholeResult(const std::filesystem::path &destination, const platform::FileSnapshot &source)
+{
+    if (const std::optional<platform::FileSnapshot> result = platform::SnapshotOf(destination))
+        platform::WriteFileNote(destination, NoteName, NoteText(*result, source));
+}
+
+} // namespace engine

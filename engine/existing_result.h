@@ -1,0 +1,38 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "platform/read_only_file.h"
+
+#include <atomic>
+#include <filesystem>
+#include <string>
+
+namespace engine {
+
+/** What stands under a result's name before a conversion. */
+struct ExistingResult
+{
+    enum class State {
+        Missing,
+        Whole, // an AAC file holding a frame for every 1024 samples of the source, within two frames
+        NotWhole, // empty, no AAC, shorter than the source, or a link to nothing: converted again
+        InTheWay, // a folder or another entry a result may not replace
+    };
+    State state = State::Missing;
+    std::string reason; // why it is not whole, or what is in the way
+    platform::FileSnapshot entry; // the entry itself, for a NotWhole one
+};
+
+/**
+ * Judges the entry under `destination` against `source`. A result this engine checked and named
+ * carries a note of the two files' sizes and times, so a rerun over a finished library reads no
+ * audio; any other file is counted: its ADTS frames, or the packets of its MP4 track, against the
+ * source's frame count. A source that cannot be counted leaves an existing AAC file whole.
+ */
+ExistingResult JudgeExistingResult(const std::filesystem::path &destination, const std::filesystem::path &source,
+                                   const std::atomic<bool> *stop = nullptr);
+
+/** Notes on a result just named that it was checked whole against `source` as it is now. */
+void NoteWholeResult(const std::filesystem::path &destination, const platform::FileSnapshot &source);
+
+} // namespace engine

@@ -1,0 +1,54 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "platform/read_only_file.h"
+#include "platform/staged_file.h"
+
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <utility>
+
+namespace engine {
+
+/**
+ * The files a run has published under their names, by identity (device and inode), so that no
+ * later result of the run replaces one, however the two names are spelt (letter case on a
+ * case-insensitive file system, links). Shared by the run's conversions.
+ */
+class PublishedResults
+{
+public:
+    bool contains(const platform::FileSnapshot &file) const;
+    void add(const platform::FileSnapshot &file);
+    /** Held while a result is checked and named, so that the two are one step within the run. */
+    std::mutex &naming() { return naming_; }
+
+private:
+    mutable std::mutex mutex_;
+    std::mutex naming_;
+    std::set<std::pair<std::uint64_t, std::uint64_t>> files_;
+};
+
+/** What may stand under a result's name when it is published. */
+struct PublishRules
+{
+    /** Whatever is there is replaced (never the source, nor a result the run published). */
+    bool replaceExisting = true;
+    /** Without replaceExisting: this entry, judged no whole result, may be replaced. */
+    std::optional<platform::FileSnapshot> replaceable;
+    PublishedResults *published = nullptr;
+};
+
+/**
+ * Gives a finished result its name under `rules`: `name` renames it (replacing, or only taking a
+ * free name) and returns false when the name was taken at that instant. Returns false when the
+ * name is taken by a file the result may not replace; throws std::runtime_error when the entry
+ * under the name is the source itself.
+ */
+bool PublishResult(const std::filesystem::path &destination, const platform::FileSnapshot &source,
+                   const PublishRules &rules, const std::function<bool(platform::StagedFile::Publish)> &name);
+
+} // namespace engine

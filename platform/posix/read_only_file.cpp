@@ -1,0 +1,95 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/read_only_file.h"
+
+#include <cerrno>
+#include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+FileSnapshot SnapshotFrom(const struct stat &status)
+{
+    constexpr std::int64_t NsPerSecond = 1000000000;
+    FileSnapshot snapshot;
+    snapshot.device = static_cast<std::uint64_t>(status.st_dev);
+    snapshot.inode = static_cast<std::uint64_t>(status.st_ino);
+    snapshot.size = static_cast<std::uint64_t>(status.st_size);
+    snapshot.modifiedNs = static_cast<std::int64_t>(status.st_mtim.tv_sec) * NsPerSecond + status.st_mtim.tv_nsec;
+    snapshot.changedNs = static_cast<std::int64_t>(status.st_ctim.tv_sec) * NsPerSecond + status.st_ctim.tv_nsec;
+    return snapshot;
+}
+
+[[noreturn]] void ThrowErrno(int error, const std::filesystem::path &path)
+{
+    throw std::system_error(error, std::generic_category(), path.string());
+}
+
+} // namespace
+
+std::optional<FileSnapshot> SnapshotOf(const std::filesystem::path &path)
+{
+    struct stat status = {};
+    if (::stat(path.c_str(), &status) != 0)
+        return std::nullopt;
+    return SnapshotFrom(status);
+}
+
+std::optional<FileSnapshot> EntrySnapshotOf(const std::filesystem::path &path)
+{
+    struct stat status = {};
+    if (::lstat(path.c_str(), &status) != 0)
+        return std::nullopt;
+    return SnapshotFrom(status);
+}
+
+ReadOnlyFile::ReadOnlyFile(const std::filesystem::path &path)
+{
+    // Looked at before it is opened: opening a FIFO waits for a writer, and opening a device can act on it.
+    struct stat status = {};
+    if (::stat(path.c_str(), &status) != 0)
+        ThrowErrno(errno, path);
+    if (!S_ISREG(status.st_mode))
+        ThrowErrno(S_ISDIR(status.st_mode) ? EISDIR : ENODEV, path);
+    // O_NONBLOCK in case the name was replaced by a FIFO in between; fstat below refuses it then.
+    fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd_ < 0)
+        ThrowErrno(errno, path);
+    if (::fstat(fd_, &status) != 0 || !S_ISREG(status.st_mode)) {
+        const int error = S_ISREG(status.st_mode) ? errno : ENODEV;
+        ::close(fd_);
+        ThrowErrno(error, path);
+    }
+    ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+    opened_ = SnapshotFrom(status);
+}
+
+ReadOnlyFile::~ReadOnlyFile()
+{
+    ::close(fd_);
+}
+
+std::int64_t ReadOnlyFile::readAt(std::uint64_t offset, void *data, std::size_t count) const
+{
+    for (;;) {
+        const ssize_t read = ::pread(fd_, data, count, static_cast<off_t>(offset));
+        if (read >= 0)
+            return read;
+        if (errno != EINTR)
+            return -errno;
+    }
+}
+
+FileSnapshot ReadOnlyFile::now() const
+{
+    struct stat status = {};
+    if (::fstat(fd_, &status) != 0)
+        return {};
+    return SnapshotFrom(status);
+}
+
+} // namespace platform

@@ -1,0 +1,57 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+
+namespace platform {
+
+/** Which file a name stands for and the state of its contents, as stat gives them. */
+struct FileSnapshot
+{
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::uint64_t size = 0;
+    std::int64_t modifiedNs = 0;
+    std::int64_t changedNs = 0; // the inode's change time: a rewrite in place moves it too
+
+    bool sameFile(const FileSnapshot &other) const { return device == other.device && inode == other.inode; }
+    bool operator==(const FileSnapshot &) const = default;
+};
+
+/** The snapshot of what `path` names (links followed); nothing when it cannot be read. */
+std::optional<FileSnapshot> SnapshotOf(const std::filesystem::path &path);
+/** The snapshot of the entry `path` itself (a link is not followed); nothing when there is none. */
+std::optional<FileSnapshot> EntrySnapshotOf(const std::filesystem::path &path);
+
+/**
+ * A regular file opened for reading, read at explicit offsets. Opening never blocks: a FIFO, a
+ * device or a socket is refused before it is opened, so the bytes read are those of one regular
+ * file that no other reader competes for. Plain C++ with no Qt, for the conversion engine.
+ */
+class ReadOnlyFile
+{
+public:
+    /** Throws std::system_error (errno; ENODEV for a path that is no regular file). */
+    explicit ReadOnlyFile(const std::filesystem::path &path);
+    ~ReadOnlyFile();
+    ReadOnlyFile(const ReadOnlyFile &) = delete;
+    ReadOnlyFile &operator=(const ReadOnlyFile &) = delete;
+
+    /** Up to `count` bytes at `offset`: the number read (0 at the end), or -errno. */
+    std::int64_t readAt(std::uint64_t offset, void *data, std::size_t count) const;
+    /** The file's size when it was opened. */
+    std::uint64_t size() const { return opened_.size; }
+    /** The file as it was when opened. */
+    const FileSnapshot &opened() const { return opened_; }
+    /** The file as it is now, through the open descriptor. */
+    FileSnapshot now() const;
+
+private:
+    int fd_ = -1;
+    FileSnapshot opened_;
+};
+
+} // namespace platform

@@ -32,7 +32,7 @@ bool JobDeadline::overLimit(std::chrono::nanoseconds used) const
 
 void JobDeadline::watch(std::stop_token done, const std::atomic<bool> &runStop)
 {
-    const bool limited = !limit_.fixed || *limit_.fixed > 0s;
+    const bool limited = !limit_.fixed || *limit_.fixed > 0ms;
     std::unique_lock lock(mutex_);
     auto lastPoll = std::chrono::steady_clock::now();
     auto lastProgress = lastPoll;

@@ -22,7 +22,7 @@ namespace cli {
  */
 struct TimeLimit
 {
-    std::optional<std::chrono::seconds> fixed; // processor time; zero for no limit
+    std::optional<std::chrono::milliseconds> fixed; // processor time; zero for no limit
 };
 
 /**

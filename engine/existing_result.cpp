@@ -60,7 +60,8 @@ std::optional<AacCount> CountAdtsFrames(const platform::ReadOnlyFile &file)
     AacCount count;
     std::uint64_t position = 0;
     if (const unsigned char *tag = bytesAt(0, 10); tag && std::memcmp(tag, "ID3", 3) == 0)
-        position = 10 + ((tag[6] & 0x7FULL) << 21 | (tag[7] & 0x7FULL) << 14 | (tag[8] & 0x7FULL) << 7 | (tag[9] & 0x7FULL));
+        position
+            = 10 + ((tag[6] & 0x7FULL) << 21 | (tag[7] & 0x7FULL) << 14 | (tag[8] & 0x7FULL) << 7 | (tag[9] & 0x7FULL));
     while (position < file.size()) {
         const unsigned char *p = bytesAt(position, 7);
         if (!p || p[0] != 0xFF || (p[1] & 0xF6) != 0xF0)
@@ -127,8 +128,7 @@ ExistingResult JudgeExistingResult(const std::filesystem::path &destination, con
     try {
         const platform::ReadOnlyFile file(destination);
         count = CountAdtsFrames(file);
-    } catch (const std::exception &) {
-    }
+    } catch (const std::exception &) { }
     if (!count)
         count = CountMp4Packets(destination);
     if (!count)

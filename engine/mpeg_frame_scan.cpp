@@ -264,6 +264,15 @@ MpegFrameScan ScanMpegFrames(std::uint64_t size, const ReadBytesAt &read)
         position = next;
     }
 
+    // What follows the last frame: nothing, or a tag, in a whole file; part of a frame in a cut one.
+    if (const std::uint64_t rest = file.size() - std::min(expectedNext, file.size()); rest == 0) {
+        scan.endsCleanly = scan.frames > 0;
+    } else if (const unsigned char *after = file.at(expectedNext, std::min<std::uint64_t>(rest, 8))) {
+        const auto startsWith = [&](const char *tag) {
+            return rest >= std::strlen(tag) && std::memcmp(after, tag, std::strlen(tag)) == 0;
+        };
+        scan.endsCleanly = startsWith("TAG") || startsWith("APETAGEX") || startsWith("LYRICSBE") || startsWith("ID3");
+    }
     if (gapless) {
         if (firstRate != 0)
             scan.seconds -= static_cast<double>(gapless->delay + gapless->padding) / firstRate;

@@ -29,6 +29,9 @@ double CountSourceSeconds(const platform::ReadOnlyFile &file, const SourceDecode
             throw std::runtime_error(FreeFormatReason);
         if (scan.truncated)
             throw std::runtime_error("the file is truncated: its last MPEG audio frame is cut short");
+        if (scan.declaredFrames > scan.frames && !scan.endsCleanly)
+            throw std::runtime_error("the file is truncated: it holds " + std::to_string(scan.frames) + " of the "
+                                     + std::to_string(scan.declaredFrames) + " frames its header declares");
         if (scan.declaredFrames > scan.frames)
             warning = "its header declares " + std::to_string(scan.declaredFrames) + " frames; the file holds "
                 + std::to_string(scan.frames) + ", all whole";

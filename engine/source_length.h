@@ -13,7 +13,8 @@ namespace engine {
 class SourceDecoder;
 
 /** Why a free-format MP3 is refused. */
-inline constexpr char FreeFormatReason[] = "a free-format MP3 (its frames give no bit rate), which FFmpeg cannot decode";
+inline constexpr char FreeFormatReason[]
+    = "a free-format MP3 (its frames give no bit rate), which FFmpeg cannot decode";
 
 /**
  * Seconds of sound the source holds, counted without its decoder: a scan of the MPEG frame headers,

@@ -193,7 +193,6 @@ TEST_F(CliMatrix, PermissionsLoseNothing)
 {
     if (!CanRunUnprivileged())
         GTEST_SKIP() << "cannot run as an unprivileged user here (setpriv failed)";
-    const QByteArray earlier("earlier result");
     const struct
     {
         const char *name;
@@ -209,7 +208,9 @@ TEST_F(CliMatrix, PermissionsLoseNothing)
         QDir(path("in")).removeRecursively();
         QDir(path("out")).removeRecursively();
         const QStringList in = sources("in", 3);
-        ASSERT_TRUE(QDir().mkpath(path("out")) && WriteBytes(path("out/0000.aac"), earlier));
+        // A whole earlier result of the first source.
+        ASSERT_EQ(cli({"-q", "-o", "out", in[0]}).exitCode, 0);
+        const QByteArray earlier = ReadBytes(path("out/0000.aac"));
         ASSERT_TRUE(GiveToUnprivileged(root_));
         ASSERT_TRUE(c.change(in));
 
@@ -221,7 +222,7 @@ TEST_F(CliMatrix, PermissionsLoseNothing)
         for (int i : c.failed)
             EXPECT_TRUE(summary.reasons[in[i]].endsWith(QLatin1String(": Permission denied")))
                 << run.standardOutput.constData();
-        // The earlier result is replaced only by a good one (no --overwrite here, so never).
+        // A whole earlier result is kept (no --overwrite here).
         EXPECT_EQ(ReadBytes(path("out/0000.aac")), earlier);
         for (const QString &entry : EntriesOf(path("out"))) {
             if (entry != QLatin1String("0000.aac")) {
@@ -330,7 +331,7 @@ TEST_F(CliMatrix, KilledAtSeveralMomentsLeavesOnlyWholeResultsAndARerunFinishes)
     }
 }
 
-TEST_F(CliMatrix, TenThousandInputsMostOfThemMissingEndAndAreNamed)
+TEST_F(CliMatrix, TenThousandInputsMostOfThemMissingAreNamedBeforeAnythingIsMade)
 {
     const QStringList present = sources("in", 10);
     QStringList arguments{"-o", "out"};
@@ -345,14 +346,11 @@ TEST_F(CliMatrix, TenThousandInputsMostOfThemMissingEndAndAreNamed)
     }
     const ProcessResult run = cli(arguments);
     ASSERT_TRUE(run.finished);
-    EXPECT_EQ(run.exitCode, 1);
-    const Summary summary = ReadSummary(run.standardOutput);
-    EXPECT_EQ(summary.converted, 10);
-    EXPECT_EQ(summary.failed, 9990);
-    ASSERT_EQ(summary.reasons.size(), 9990u);
+    EXPECT_EQ(run.exitCode, 2);
+    const QString errors = QString::fromUtf8(run.standardError);
     for (const QString &source : missing)
-        ASSERT_EQ(summary.reasons.count(source), 1u) << source.toStdString();
-    EXPECT_EQ(completeResults(path("out")).size(), 10);
+        ASSERT_TRUE(errors.contains("'" + source + "' does not exist")) << source.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(path("out")));
 }
 
 /** Resident size of a process in kB, from /proc; 0 when it is gone. */

@@ -30,14 +30,14 @@ TEST(ConversionJob, TheTimeLimitAndTheRunsStopEachEndTheJobLeavingNoFile)
     const struct
     {
         const char *name;
-        std::chrono::milliseconds limit;
+        cli::TimeLimit limit;
         bool runStopped;
         Status status;
         std::string reason;
     } cases[] = {
-        {"within its limit", cli::JobTimeLimit(QFile(mp3).size()), false, Status::Converted, ""},
-        {"past its limit", 0ms, false, Status::Failed, cli::TookTooLongReason},
-        {"run stopped", cli::JobTimeLimit(QFile(mp3).size()), true, Status::Stopped, "stopped"},
+        {"within its limit", {}, false, Status::Converted, ""},
+        {"past its limit", {1ms}, false, Status::Failed, cli::TookTooLongReason},
+        {"run stopped", {}, true, Status::Stopped, "stopped"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -46,7 +46,8 @@ TEST(ConversionJob, TheTimeLimitAndTheRunsStopEachEndTheJobLeavingNoFile)
         const std::atomic<bool> stop{c.runStopped};
         cli::JobSettings settings;
         settings.overwrite = true;
-        const cli::FileReport report = cli::RunConversionJob(file, settings, stop, c.limit);
+        settings.timeLimit = c.limit;
+        const cli::FileReport report = cli::RunConversionJob(file, settings, stop);
         EXPECT_EQ(report.status, c.status);
         EXPECT_EQ(report.reason, c.reason);
         if (c.status == Status::Converted)

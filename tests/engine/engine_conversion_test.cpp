@@ -149,6 +149,18 @@ TEST_F(EngineConversion, ASampleRateChangePartWayConvertsWholeAtTheFirstRate)
     EXPECT_EQ(ResultProblem(result, joined, 44100).toStdString(), "");
 }
 
+TEST_F(EngineConversion, AHeaderOverstatingWholeFramesConvertsWithAWarningNamingBothCounts)
+{
+    // At 128 kbit/s and 48 kHz every frame has 384 bytes: the header frame and 30 more, each whole.
+    const QString source = mp3("overstated.mp3", {48000, 2, 4.0}, {"-b", "128"});
+    ASSERT_TRUE(WriteBytes(source, ReadBytes(source).left(31 * 384)));
+    const engine::ConversionResult conversion = convert(source, path(QStringLiteral("overstated.aac")));
+    ASSERT_TRUE(conversion.converted()) << conversion.reason;
+    EXPECT_NE(conversion.warning.find("declares 168 frames; the file holds 30, all whole"), std::string::npos)
+        << conversion.warning;
+    EXPECT_NEAR(conversion.audioSeconds, 30 * 1152 / 48000.0, 0.05);
+}
+
 TEST_F(EngineConversion, FailuresLeaveNoFileKeepAnOlderOneAndSayWhy)
 {
     struct Case
@@ -188,7 +200,7 @@ TEST_F(EngineConversion, FailuresLeaveNoFileKeepAnOlderOneAndSayWhy)
                    return wav;
                }()),
          "sample rate"},
-        {"missing file", [this] { return path("missing.mp3"); }, "No such file"},
+        {"missing file", [this] { return path("missing.mp3"); }, "does not exist"},
         {"a folder",
          [this] {
              QDir().mkdir(path("folder.mp3"));
@@ -196,14 +208,14 @@ TEST_F(EngineConversion, FailuresLeaveNoFileKeepAnOlderOneAndSayWhy)
          },
          "folder"},
         {"MP3 cut inside a frame", cut("cut.mp3", {}, 0.5), "truncated"},
-        {"MP3 cut between frames, fewer frames than its header declares",
+        {"MP3 cut inside the header of a frame, fewer frames than its header declares",
          [this] {
-             // At 128 kbit/s and 48 kHz every frame has 384 bytes; cut after the 30th.
+             // At 128 kbit/s and 48 kHz every frame has 384 bytes; cut after the 30th and 2 bytes more.
              const QString file = mp3("short.mp3", {48000, 2, 4.0}, {"-b", "128"});
-             EXPECT_TRUE(WriteBytes(file, ReadBytes(file).left(31 * 384))); // the header frame and 30 more
+             EXPECT_TRUE(WriteBytes(file, ReadBytes(file).left(31 * 384 + 2))); // the header frame and 30 more
              return file;
          },
-         "truncated"},
+         "holds 30 of the"},
         {"FLAC cut short: fewer samples than its header declares",
          [this] {
              const QString file = ffmpegFile("cut.flac", {44100, 2, 4.0}, {"-c:a", "flac"});

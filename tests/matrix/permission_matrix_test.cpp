@@ -62,7 +62,8 @@ void PermissionMatrixTest::permissionsLoseNothing_data()
     QTest::addColumn<bool>("errorBox"); // the run reports an unexpected failure as well
 
     const QString denied = FailureReason::NotWritten(EACCES);
-    const QString notCleared = FailureReason::TempNotCleared;
+    // The reason for another user's file names the folder, the file and its owner (root): see below.
+    const QString notCleared;
     QTest::newRow("source made unreadable after it was listed")
         << "source 2 unreadable" << QList<int>{2} << QString(FailureReason::Unreadable) << false;
     QTest::newRow("read-only output folder") << "output folder read-only" << QList<int>{1, 2, 3} << denied << false;
@@ -150,6 +151,7 @@ void PermissionMatrixTest::permissionsLoseNothing()
             QVERIFY(WriteBytes(file, "another user's result"));
         QVERIFY(SetMode(file, 0644));
         afterRun << "temp" << laterTemp;
+        reason = FailureReason::TempNotCleared(temp, name, "root");
     }
     const FileSnapshot sources(list);
     steps << "start" << afterRun << "clear"

@@ -112,7 +112,7 @@ void RunIntegrityTest::aStuckToolIsEndedAndNamed()
     // A decoder that hangs on one file, as lame does on megabytes of junk after the audio.
     MatrixScene scene;
     scene.f.services.conversion.timeLimitMilliseconds = 1000;
-    scene.f.services.conversion.timeLimitMillisecondsPerMb = 0;
+    scene.f.services.conversion.timeLimitMillisecondsPerAudioMinute = 0;
     const QStringList sources = threeSources(scene, "music");
     QVERIFY(!sources.isEmpty());
     QVERIFY(WriteBytes(sources[1], ReadBytes(sources[1]) + QByteArray(4096, '\0')));

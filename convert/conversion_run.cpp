@@ -275,7 +275,8 @@ ConversionRun::ItemOutcome ConversionRun::convertItem(ErrorTrap &trap, const QSt
     // is killed outright: no other run can stage its files under theirs meanwhile.
     trap.run(164, [&] { exitCode = RunAndWait(command, 0, temp_, limit, &timedOut, lock_.handle()); });
     if (timedOut) {
-        for (const QString &file : {marker, wav, result, staged})
+        // As after any item, the staged copy stays.
+        for (const QString &file : {marker, wav, result})
             RemoveFile(file);
         return Failed(FailureReason::TookTooLong);
     }

@@ -40,6 +40,7 @@ private Q_SLOTS:
     void permissionsLoseNothing();
     void plantedToolsAreNeverRun_data();
     void plantedToolsAreNeverRun();
+    void twoUsersTakeTurnsInASharedTemp();
 
 private:
     QTemporaryDir mediaFolder_;
@@ -303,6 +304,44 @@ void PermissionMatrixTest::plantedToolsAreNeverRun()
     // A link is never written through: what it pointed to is as it was.
     if (planted == "link")
         QCOMPARE(ReadBytes(linkTarget), program);
+}
+
+void PermissionMatrixTest::twoUsersTakeTurnsInASharedTemp()
+{
+    // Root converts in a sticky TEMP open to all and leaves its last staged copy there;
+    // then the unprivileged user converts in the same folder.
+    if (::geteuid() != 0)
+        QSKIP("a second user can only be had as root");
+    QTemporaryDir scratch;
+    const QString root = ReachableTree(scratch);
+    QVERIFY(!root.isEmpty());
+    const QString shared = root + "/shared";
+    const QString source = root + "/music/one.mp3";
+    QVERIFY(Copy(media_.monoMp3, source));
+    QVERIFY(QDir().mkpath(shared) && QDir().mkpath(root + "/first") && QDir().mkpath(root + "/second"));
+    QVERIFY(GiveToUnprivileged(root));
+    QVERIFY(::chown(QFile::encodeName(shared).constData(), 0, 0) == 0 && SetMode(shared, 01777));
+
+    const DriverOutput first
+        = RunDriver({"temp", shared, "to", root + "/first", "drop", source, "start"}, DriverUser::Self, root);
+    QVERIFY2(first.finished && first.exitCode == 0, qPrintable(first.standardError));
+    QCOMPARE(JsonTexts(first.runs()[0]["messages"]), QStringList{"Done."});
+    QCOMPARE(EntriesOf(shared), QStringList{"audio.mp3"});
+    QCOMPARE(QFile::permissions(shared + "/audio.mp3"),
+             QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+    // No one else can read the copy of the first user's audio.
+    const QStringList read = UnprivilegedCommand({"cat", shared + "/audio.mp3"});
+    QVERIFY(RunProcess(read.first(), read.mid(1)).exitCode != 0);
+
+    const DriverOutput second
+        = RunDriver({"temp", shared, "to", root + "/second", "drop", source, "start"}, DriverUser::Unprivileged, root);
+    QVERIFY2(second.finished && second.exitCode == 0, qPrintable(second.standardError));
+    QCOMPARE(JsonTexts(second.runs()[0]["errors"]), QStringList());
+    QCOMPARE(
+        JsonTexts(second.runs()[0]["messages"]),
+        QStringList{ClosingMessage(1, FailedAs({source}, FailureReason::TempNotCleared(shared, "audio.mp3", "root")))});
+    QCOMPARE(EntriesOf(root + "/second"), QStringList());
+    QCOMPARE(ConversionProblem(root + "/first/one.aac", MatrixMedia::Mono), QString());
 }
 
 QTEST_MAIN(PermissionMatrixTest)

@@ -123,6 +123,7 @@ private:
     void setProgress(double percent) override;
     void setProgressText(const QString &text) override;
     void message(const QString &text) override;
+    int messageLineLength() const override;
 
     Form1Services services_;
     Dialogs &dialogs_;

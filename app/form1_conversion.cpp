@@ -5,9 +5,22 @@
 #include "base/dialogs.h"
 #include "filelist/file_list_model.h"
 
+#include <QApplication>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QRadioButton>
+#include <QScreen>
+
+#include <algorithm>
+
+namespace {
+// What a message box's margins and frame take of its width, in pixels.
+constexpr int MessageMargins = 80;
+// A line of a path is wider than a line of average characters by up to about this share.
+constexpr double WideCharacterAllowance = 1.25;
+constexpr int ShortestMessageLine = 20;
+} // namespace
 
 void Form1::PushButton2_Click()
 {
@@ -58,4 +71,15 @@ void Form1::setProgressText(const QString &text)
 void Form1::message(const QString &text)
 {
     dialogs_.message(text, applicationTitle_);
+}
+
+int Form1::messageLineLength() const
+{
+    // A message box may grow to the whole width of a small screen, and to 1000 pixels on
+    // a large one, less room at its sides.
+    const int screenWidth = screen()->availableGeometry().width();
+    const int boxWidth = screenWidth <= 1024 ? screenWidth : std::min(screenWidth - 480, 1000);
+    const int characterWidth = std::max(1, QFontMetrics(QApplication::font("QMessageBox")).averageCharWidth());
+    return std::max(ShortestMessageLine,
+                    static_cast<int>((boxWidth - MessageMargins) / (characterWidth * WideCharacterAllowance)));
 }

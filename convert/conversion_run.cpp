@@ -12,6 +12,7 @@
 #include "temp_folder_lock.h"
 #include "tool_resources.h"
 #include "base/error_trap.h"
+#include "engine/format_probe.h"
 #include "engine/mpeg_frame_scan.h"
 #include "platform/file_lock.h"
 #include "platform/file_system.h"
@@ -23,11 +24,15 @@
 #include <QThread>
 
 namespace {
-// The script deletes staged files, and a read-only copy of a read-only source would
-// stay behind as a marker that never goes away.
-void MakeWritable(const QString &path)
+// The staged copy stays in TEMP after the run, which may be a folder others share: for
+// its owner's eyes only, as the script is. Its marker copy takes the same bits, and the
+// script can delete both.
+constexpr int PrivateFileMode = 0600;
+
+void CopyPrivately(const QString &source, const QString &target)
 {
-    QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::WriteOwner | QFileDevice::ReadOwner);
+    if (FileExists(source))
+        CopyFileReplacing(source, target, PrivateFileMode);
 }
 
 // A result may fall short of its source by the encoder's last frames, no more.
@@ -180,13 +185,18 @@ void ConversionRun::start(const QString &procedureText)
     trap.run(194, [&] { view_.setBusy(false); });
     trap.run(196, [&] { view_.setProgress(0); });
     trap.run(198, [&] { view_.setProgressText(QStringLiteral("Progress Bar")); });
-    trap.run(200, [&] { view_.message(ClosingMessage(count, failed)); });
+    trap.run(200, [&] { view_.message(ClosingMessage(count, failed, view_.messageLineLength())); });
     finish();
 }
 
 QString ConversionRun::tempPath(const QString &name) const
 {
     return TempFilePath(temp_, name, options_.style);
+}
+
+QString ConversionRun::notClearedReason(const QString &path) const
+{
+    return FailureReason::TempNotCleared(temp_, GetFileNamePart(path, options_.style), EntryOwnerName(path));
 }
 
 void ConversionRun::abandon()
@@ -229,39 +239,44 @@ ConversionRun::ItemOutcome ConversionRun::convertItem(ErrorTrap &trap, const QSt
         RemoveFile(staged);
         stagedAfresh = !PathExists(staged);
     });
-    trap.run(154, [&] {
-        CopyFileChecked(source, staged);
-        MakeWritable(staged);
-    });
+    trap.run(154, [&] { CopyPrivately(source, staged); });
     trap.run(156, [&] { RemoveFile(wav); });
     trap.run(158, [&] { RemoveFile(result); });
     trap.run(160, [&] { RemoveFile(marker); });
     // The tools run only on this item's own copy with nothing left over beside it: a
     // source that could not be staged, or a file that could not be removed (another
     // user's, in a shared TEMP), would have them convert something else as this item.
-    if (!stagedAfresh || !PathExists(staged))
-        return Failed(!stagedAfresh                                 ? FailureReason::TempNotCleared
-                          : CanBeRead(source) && FileExists(source) ? FailureReason::NotStaged
-                                                                    : FailureReason::Unreadable);
-    if (PathExists(wav) || PathExists(result) || PathExists(marker))
-        return Failed(FailureReason::TempNotCleared);
-    // The tools would turn anything else into noise or nothing.
+    if (!stagedAfresh)
+        return Failed(notClearedReason(staged));
+    if (!PathExists(staged))
+        return Failed(CanBeRead(source) && FileExists(source) ? FailureReason::NotStaged : FailureReason::Unreadable);
+    for (const QString &left : {wav, result, marker}) {
+        if (PathExists(left))
+            return Failed(notClearedReason(left));
+    }
+    // The tools would turn anything else into noise or nothing. FFmpeg's probe weighs
+    // the whole start of the file; the frame scan counts the audio for the time limit
+    // and for the check of the result.
+    const std::string native = QFile::encodeName(staged).toStdString();
+    bool isMp3 = false;
+    trap.run([&] { isMp3 = engine::IsMp3(engine::ProbeFormat(native)); });
     engine::MpegFrameScan scan;
-    trap.run([&] { scan = engine::ScanMpegFrames(QFile::encodeName(staged).toStdString()); });
+    if (isMp3)
+        trap.run([&] { scan = engine::ScanMpegFrames(native); });
     if (scan.frames == 0)
         return Failed(FailureReason::NotMp3);
-    trap.run(162, [&] {
-        CopyFileChecked(staged, marker);
-        MakeWritable(marker);
-    });
+    trap.run(162, [&] { CopyPrivately(staged, marker); });
 
-    const qint64 megabytes = QFileInfo(staged).size() >> 20;
-    const QDeadlineTimer limit(options_.timeLimitMilliseconds + megabytes * options_.timeLimitMillisecondsPerMb);
+    const QDeadlineTimer limit(options_.timeLimitMilliseconds
+                               + qint64(scan.seconds / 60 * options_.timeLimitMillisecondsPerAudioMinute));
     qint32 exitCode = 0;
     bool timedOut = false;
-    trap.run(164, [&] { exitCode = RunAndWait(command, 0, temp_, limit, &timedOut); });
+    // The tools hold the TEMP folder's lock as long as they run, even when this program
+    // is killed outright: no other run can stage its files under theirs meanwhile.
+    trap.run(164, [&] { exitCode = RunAndWait(command, 0, temp_, limit, &timedOut, lock_.handle()); });
     if (timedOut) {
-        for (const QString &file : {marker, wav, result, staged})
+        // As after any item, the staged copy stays.
+        for (const QString &file : {marker, wav, result})
             RemoveFile(file);
         return Failed(FailureReason::TookTooLong);
     }

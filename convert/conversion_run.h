@@ -32,6 +32,8 @@ public:
     virtual void setProgressText(const QString &text) = 0;
     /** A message with OK only, under the application title. */
     virtual void message(const QString &text) = 0;
+    /** How many characters of the message's text fit on one line across the screen. */
+    virtual int messageLineLength() const = 0;
 };
 
 /**
@@ -50,12 +52,14 @@ public:
         std::function<void(int milliseconds)> pause;
         PathStyle style = NativePathStyle;
         /**
-         * How long the tools may take on one item: a base and a share per MB of the staged
-         * file, far beyond what a decoder needs (it runs at hundreds of times real time),
-         * and short of what one stuck on junk would take.
+         * How long the tools may take on one item: a base and a share of the audio's playing
+         * time (counted from its frame headers), far beyond what they need (the decoder runs
+         * at hundreds of times real time, the encoder at tens even on a busy machine), and
+         * short of what a decoder stuck on junk after the audio would take. Bytes would not
+         * do: a minute of 8 kbit/s audio is a sixteenth of the bytes of a minute at 128.
          */
         int timeLimitMilliseconds = 30000;
-        int timeLimitMillisecondsPerMb = 2000;
+        int timeLimitMillisecondsPerAudioMinute = 30000;
     };
 
     ConversionRun(ConversionView &view, Dialogs &dialogs, Options options);
@@ -99,6 +103,8 @@ private:
     ItemOutcome convertItem(class ErrorTrap &trap, const QString &command, int index, int count, const QString &source);
     ItemOutcome deliver(class ErrorTrap &trap, const QString &source, const QString &result, double sourceSeconds);
     QString tempPath(const QString &name) const;
+    /** Why an item is not converted while a file of the run's own name in TEMP could not be removed. */
+    QString notClearedReason(const QString &path) const;
 
     ConversionView &view_;
     Dialogs &dialogs_;

@@ -64,7 +64,7 @@ std::optional<AppError> GShellError(int shellResult)
 
 GShellStart GShellStartProcess(const QString &file, int showCommand, const QString &parameters,
                                const QString &directory, const QString &operation, quintptr ownerWindow,
-                               ProcessWaiting waiting)
+                               ProcessWaiting waiting, qintptr inheritedHandle)
 {
     Q_UNUSED(ownerWindow); // no platform start here takes an owner window
     if (file.toUpper().contains(QLatin1String(".EXE")))
@@ -72,7 +72,7 @@ GShellStart GShellStartProcess(const QString &file, int showCommand, const QStri
 
     GShellStart start;
     try {
-        ShellRequest request{operation, file, parameters, directory, showCommand};
+        ShellRequest request{operation, file, parameters, directory, showCommand, inheritedHandle};
         if (parameters.isEmpty() && directory.isEmpty())
             request.showCommand = NormalWindow;
         const ShellStart started = StartThroughShell(request, waiting);
@@ -115,7 +115,7 @@ qint32 RunAndWait(const QString &command, int windowStyle, const QString &workin
 }
 
 qint32 RunAndWait(const QString &command, int windowStyle, const QString &workingFolder, const QDeadlineTimer &deadline,
-                  bool *timedOut)
+                  bool *timedOut, qintptr inheritedHandle)
 {
     if (timedOut)
         *timedOut = false;
@@ -123,7 +123,7 @@ qint32 RunAndWait(const QString &command, int windowStyle, const QString &workin
         windowStyle = LastWindowStyle;
 
     const GShellStart start = GShellStartProcess(command, windowStyle, QString(), workingFolder, QStringLiteral("open"),
-                                                 0, ProcessWaiting::Keep);
+                                                 0, ProcessWaiting::Keep, inheritedHandle);
     if (start.error) {
         const qint64 result = qint64(start.error->number()) + ErrorBase;
         if (result < std::numeric_limits<qint32>::min() || result > std::numeric_limits<qint32>::max())

@@ -31,11 +31,11 @@ std::optional<AppError> GShellError(int shellResult);
  * Starts a file through the platform's shell. A file whose text contains ".EXE" in any
  * letter case is started hidden; with both parameters and directory empty the show
  * command is always 1. With ProcessWaiting::Keep the started process is handed back
- * and must be polled until it ends.
+ * and must be polled until it ends; it keeps inheritedHandle open (see ShellRequest).
  */
 GShellStart GShellStartProcess(const QString &file, int showCommand, const QString &parameters,
                                const QString &directory, const QString &operation, quintptr ownerWindow,
-                               ProcessWaiting waiting);
+                               ProcessWaiting waiting, qintptr inheritedHandle = -1);
 
 /**
  * Starts a file through the platform's shell and leaves it to run. Returns the shell
@@ -53,10 +53,11 @@ int GShell(const QString &file, int showCommand, const QString &parameters, cons
 qint32 RunAndWait(const QString &command, int windowStyle, const QString &workingFolder);
 /**
  * RunAndWait with a time limit: past the deadline the process is ended with everything
- * it started, *timedOut is set, and the wait goes on until it has ended.
+ * it started (EndProcessTree) and *timedOut is set. The command and every program it
+ * starts keep inheritedHandle open until they end (-1: none).
  */
 qint32 RunAndWait(const QString &command, int windowStyle, const QString &workingFolder, const QDeadlineTimer &deadline,
-                  bool *timedOut);
+                  bool *timedOut, qintptr inheritedHandle = -1);
 
 /** Ends the process that RunAndWait is waiting for, with everything it started; none: nothing. */
 void EndWaitedProcess();

@@ -3,9 +3,26 @@
 
 #include <QHash>
 
+#include <algorithm>
+
 namespace {
 constexpr int MaxFailedNamesShown = 10;
 } // namespace
+
+QString FailureReason::TempNotCleared(const QString &folder, const QString &file, const QString &owner)
+{
+    return QStringLiteral("the TEMP folder %1 holds %2 of %3, which could not be removed").arg(folder, file, owner);
+}
+
+QString ShortenedInTheMiddle(const QString &text, int length)
+{
+    if (length <= 0 || text.size() <= length)
+        return text;
+    // The end (the file name) says more than the start: it gets the larger part.
+    const int kept = std::max(length - 1, 2);
+    const int head = kept / 3;
+    return text.left(head) + QChar(0x2026) + text.right(kept - head);
+}
 
 QString FailureReason::NotWritten(const QString &why)
 {
@@ -17,7 +34,7 @@ QString FailureReason::NotWritten(int error)
     return NotWritten(qt_error_string(error));
 }
 
-QString ClosingMessage(int itemCount, const QList<FailedItem> &failed)
+QString ClosingMessage(int itemCount, const QList<FailedItem> &failed, int lineLength)
 {
     QString text = QStringLiteral("Done.");
     if (failed.isEmpty())
@@ -33,7 +50,9 @@ QString ClosingMessage(int itemCount, const QList<FailedItem> &failed)
 
     text += QStringLiteral("\r\r%1 of %2 files could not be converted:").arg(failed.size()).arg(itemCount);
     for (qsizetype i = 0; i < distinct.size() && i < MaxFailedNamesShown; ++i) {
-        text += QLatin1Char('\r') + distinct[i].source + QStringLiteral(": ") + distinct[i].reason;
+        // The reason can wrap at its spaces; a path cannot.
+        text += QLatin1Char('\r') + ShortenedInTheMiddle(distinct[i].source, lineLength) + QStringLiteral(": ")
+            + distinct[i].reason;
         if (const int times = timesListed.value(distinct[i].source); times > 1)
             text += QStringLiteral(" (listed %1 times)").arg(times);
     }

@@ -18,7 +18,8 @@ namespace FailureReason {
 inline constexpr QLatin1String NotMp3("not an MP3 file");
 inline constexpr QLatin1String Unreadable("could not be read");
 inline constexpr QLatin1String NotStaged("could not be copied into the TEMP folder");
-inline constexpr QLatin1String TempNotCleared("the TEMP folder holds files that could not be removed");
+/** "the TEMP folder <folder> holds <file> of <owner>, which could not be removed" */
+QString TempNotCleared(const QString &folder, const QString &file, const QString &owner);
 inline constexpr QLatin1String ToolsNotStarted("the tools could not be started");
 inline constexpr QLatin1String ToolsFailed("the tools failed");
 inline constexpr QLatin1String TookTooLong("took too long");
@@ -35,5 +36,10 @@ QString NotWritten(int error);
 /**
  * The closing message: "Done." and, when some items gave no result, how many of
  * all items and which, each named once with its reason (and how often it was listed).
+ * A path longer than lineLength characters (0: no limit) is shortened in the middle,
+ * keeping its start and its file name, to fit on a line; the reason after it can wrap.
  */
-QString ClosingMessage(int itemCount, const QList<FailedItem> &failed);
+QString ClosingMessage(int itemCount, const QList<FailedItem> &failed, int lineLength = 0);
+
+/** The text with its middle replaced by "…" so that it is at most `length` characters long. */
+QString ShortenedInTheMiddle(const QString &text, int length);

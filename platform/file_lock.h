@@ -27,6 +27,11 @@ public:
     int tryLock(const QString &path);
 
     bool held() const { return handle_ >= 0; }
+    /**
+     * The open lock file while the lock is held, else -1. The lock lasts until every copy of
+     * it is closed: a child process that inherits it holds the lock while it runs.
+     */
+    qintptr handle() const { return handle_; }
 
     /**
      * Removes the lock file while still holding the lock, then lets the lock go. A

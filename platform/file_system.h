@@ -86,11 +86,18 @@ int ListFiles(const QString &folder, const std::function<bool(const QString &)> 
 int DeleteFileEntry(const QString &path);
 
 /**
- * Copies a regular file over the target, keeping the source's permission bits and
+ * Copies a regular file over the target, keeping the source's permission bits (or giving
+ * the copy exactly `permissions`, from its making on, when they are 0 to 0777) and its
  * last-modified time. The bytes go to a temporary file in the target's folder that
  * is then renamed over the target, so a failed copy leaves the target as it was.
  */
-int CopyFileReplacing(const QString &source, const QString &target);
+int CopyFileReplacing(const QString &source, const QString &target, int permissions = -1);
+
+/**
+ * The name of the user who owns the entry at the path (a link itself, not followed), or
+ * their number when the system knows no name; empty when the entry cannot be looked at.
+ */
+QString EntryOwnerName(const QString &path);
 
 /** Creates or truncates the file and writes the bytes. */
 int WriteFileBytes(const QString &path, QByteArrayView bytes);

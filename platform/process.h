@@ -17,6 +17,12 @@ struct ShellRequest
     QString parameters; ///< command-line text handed to a program
     QString directory; ///< working folder; empty for the current one
     int showCommand = 1; ///< 0 starts hidden: no window, input and output go nowhere
+    /**
+     * An open descriptor of the caller's that the started program, and every program it starts,
+     * keeps open until it ends (a lock's file, so that the lock outlives the caller while they
+     * run); -1 for none. Only a kept process gets it.
+     */
+    qintptr inheritedHandle = -1;
 };
 
 /** Shell results at or below this value are failure codes. */
@@ -61,7 +67,10 @@ struct ProcessPoll
 ProcessPoll PollProcess(ProcessId process);
 
 /**
- * Ends a kept process and everything it started (a kept process leads its own
- * process group), for when the application itself ends in the middle of a wait.
+ * Ends a kept process and everything it started (a kept process leads its own process
+ * group): first asks them to end (SIGTERM), so that a tool can remove its unfinished
+ * output, and waits up to two seconds until none is left; then ends what remains at once
+ * (SIGKILL) and waits for that too. The kept process is collected here: a later
+ * PollProcess reports it ended, without an exit code.
  */
 void EndProcessTree(ProcessId process);

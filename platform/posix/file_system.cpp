@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -176,13 +177,14 @@ int CopyBytes(int from, int to, off_t size)
     return ::ftruncate(to, size) == 0 ? 0 : errno;
 }
 
-/** Fills the temporary file and gives it the source's mode and time. */
-int FillCopy(int source, const struct stat &sourceStatus, int copy)
+/** Fills the temporary file and gives it the mode (the source's when -1) and the source's time. */
+int FillCopy(int source, const struct stat &sourceStatus, int copy, int permissions)
 {
     if (const int error = CopyBytes(source, copy, sourceStatus.st_size))
         return error;
     // Only the permission bits travel, never set-user-ID and the like.
-    if (::fchmod(copy, sourceStatus.st_mode & 0777) != 0)
+    const mode_t mode = permissions >= 0 ? static_cast<mode_t>(permissions) : sourceStatus.st_mode;
+    if (::fchmod(copy, mode & 0777) != 0)
         return errno;
     const struct timespec times[2] = {{0, UTIME_OMIT}, sourceStatus.st_mtim};
     if (::futimens(copy, times) != 0)
@@ -339,7 +341,7 @@ int DeleteFileEntry(const QString &path)
     return ::unlink(native.constData()) == 0 ? 0 : errno;
 }
 
-int CopyFileReplacing(const QString &source, const QString &target)
+int CopyFileReplacing(const QString &source, const QString &target, int permissions)
 {
     const QByteArray nativeSource = QFile::encodeName(source);
     const QByteArray nativeTarget = QFile::encodeName(target);
@@ -360,7 +362,7 @@ int CopyFileReplacing(const QString &source, const QString &target)
     UniqueFd output(::mkostemp(temporary.data(), O_CLOEXEC));
     if (output.get() < 0)
         return errno;
-    int error = FillCopy(input.get(), sourceStatus, output.get());
+    int error = FillCopy(input.get(), sourceStatus, output.get(), permissions);
     const int closeError = output.close();
     if (!error)
         error = closeError;
@@ -406,4 +408,13 @@ int ReplaceWithOwnFile(const QString &path, QByteArrayView bytes, unsigned permi
     if (error)
         ::unlink(native.constData());
     return error;
+}
+
+QString EntryOwnerName(const QString &path)
+{
+    struct stat entry;
+    if (::lstat(QFile::encodeName(path).constData(), &entry) != 0)
+        return {};
+    const passwd *owner = ::getpwuid(entry.st_uid);
+    return owner ? QString::fromLocal8Bit(owner->pw_name) : QString::number(entry.st_uid);
 }

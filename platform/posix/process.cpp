@@ -149,6 +149,7 @@ struct ChildPlan
     const char *directory; // nullptr keeps the current folder
     bool hidden;
     bool ownGroup; // a kept process leads a group, so its whole tree can be ended
+    int inherited; // a descriptor the program keeps open, -1 for none
     int errorPipe;
 };
 
@@ -171,6 +172,11 @@ struct ChildPlan
 
     if (plan.ownGroup)
         ::setpgid(0, 0);
+    if (plan.inherited >= 0) {
+        const int flags = ::fcntl(plan.inherited, F_GETFD);
+        if (flags < 0 || ::fcntl(plan.inherited, F_SETFD, flags & ~FD_CLOEXEC) != 0)
+            ReportAndExit(plan.errorPipe, errno);
+    }
     if (plan.directory && ::chdir(plan.directory) != 0)
         ReportAndExit(plan.errorPipe, errno);
     if (plan.hidden) {
@@ -215,6 +221,7 @@ pid_t Spawn(ChildPlan plan, ProcessWaiting waiting, int *error)
             plan.ownGroup = true;
             RunChild(plan);
         }
+        plan.inherited = -1;
         // Detached: the grandchild runs the program and is adopted by init when
         // this intermediate child ends at once, so nothing is left to reap.
         const pid_t grandchild = ::fork();
@@ -261,6 +268,7 @@ ShellStart StartThroughShell(const ShellRequest &request, ProcessWaiting waiting
     plan.argv = argv.data();
     plan.directory = request.directory.isEmpty() ? nullptr : directory.constData();
     plan.hidden = request.showCommand == 0;
+    plan.inherited = static_cast<int>(request.inheritedHandle);
 
     int error = 0;
     const pid_t pid = Spawn(plan, waiting, &error);
@@ -288,9 +296,33 @@ ProcessPoll PollProcess(ProcessId process)
     return ProcessPoll{true, 128 + WTERMSIG(status)};
 }
 
+namespace {
+constexpr int GraceMilliseconds = 2000;
+constexpr int EndStepMilliseconds = 10;
+
+/** Collects the group's leader when it has ended and waits until no process of the group is left; false at the limit.
+ */
+bool GroupGoneWithin(pid_t leader, int milliseconds)
+{
+    for (int waited = 0;; waited += EndStepMilliseconds) {
+        while (::waitpid(leader, nullptr, WNOHANG) < 0 && errno == EINTR) { }
+        if (::kill(-leader, 0) != 0 && errno == ESRCH)
+            return true;
+        if (waited >= milliseconds)
+            return false;
+        ::usleep(EndStepMilliseconds * 1000);
+    }
+}
+} // namespace
+
 void EndProcessTree(ProcessId process)
 {
-    // The tools keep nothing worth a graceful end, and a stuck one must not linger.
-    if (process > 0)
-        ::kill(-static_cast<pid_t>(process), SIGKILL);
+    if (process <= 0)
+        return;
+    const auto leader = static_cast<pid_t>(process);
+    ::kill(-leader, SIGTERM);
+    if (GroupGoneWithin(leader, GraceMilliseconds))
+        return;
+    ::kill(-leader, SIGKILL);
+    GroupGoneWithin(leader, GraceMilliseconds);
 }

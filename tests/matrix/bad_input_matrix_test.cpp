@@ -87,6 +87,7 @@ private Q_SLOTS:
     void initTestCase();
     void badSourceLosesNothing_data();
     void badSourceLosesNothing();
+    void noiseNamedMp3IsRefused();
     void vanishingPathsLoseNothing_data();
     void vanishingPathsLoseNothing();
     void unusualNamesConvert_data();
@@ -160,6 +161,34 @@ void BadInputMatrixTest::badSourceLosesNothing()
     QCOMPARE(EntriesOf(music), (QStringList{"bad.aac", "bad.mp3", "first.aac", "first.mp3", "last.aac", "last.mp3"}));
     QCOMPARE(EntriesOf(scene.temp), QStringList{"audio.mp3"});
     CheckStillUsable(scene, list, media_);
+}
+
+void BadInputMatrixTest::noiseNamedMp3IsRefused()
+{
+    // Megabytes of noise hold MPEG frame headers that chain by chance: 20 s of 44.1 kHz
+    // stereo pink noise as WAV (3.5 MB), at three levels so the bytes differ.
+    MatrixScene scene;
+    const QString music = scene.path("music");
+    QStringList noise;
+    for (const char *level : {"1.0", "0.5", "0.1"}) {
+        const QString file = QStringLiteral("%1/noise %2.mp3").arg(music, level);
+        QVERIFY(QDir().mkpath(music));
+        const ProcessResult made = RunProcess(
+            "sox", {"-R", "-n", "-r", "44100", "-c", "2", "-t", "wav", file, "synth", "20", "pinknoise", "vol", level});
+        QVERIFY2(made.exitCode == 0 && QFileInfo(file).size() > 3000000, made.standardError.constData());
+        noise << file;
+    }
+    QVERIFY(Copy(media_.stereoMp3, music + "/good.mp3"));
+
+    scene.load(MatrixScene::BesideOriginal);
+    scene.drop(noise + QStringList{music + "/good.mp3"});
+    scene.start();
+
+    QCOMPARE(scene.f.dialogs.errorTexts(), QStringList());
+    QCOMPARE(scene.lastMessage(), ClosingMessage(4, FailedAs(noise, FailureReason::NotMp3)));
+    QCOMPARE(ConversionProblem(music + "/good.aac", MatrixMedia::Stereo), QString());
+    QCOMPARE(EntriesOf(music).filter(".aac"), QStringList{"good.aac"});
+    QCOMPARE(EntriesOf(scene.temp), QStringList{"audio.mp3"});
 }
 
 void BadInputMatrixTest::vanishingPathsLoseNothing_data()

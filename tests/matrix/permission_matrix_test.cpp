@@ -40,6 +40,7 @@ private Q_SLOTS:
     void permissionsLoseNothing();
     void plantedToolsAreNeverRun_data();
     void plantedToolsAreNeverRun();
+    void twoUsersTakeTurnsInASharedTemp();
 
 private:
     QTemporaryDir mediaFolder_;
@@ -62,7 +63,8 @@ void PermissionMatrixTest::permissionsLoseNothing_data()
     QTest::addColumn<bool>("errorBox"); // the run reports an unexpected failure as well
 
     const QString denied = FailureReason::NotWritten(EACCES);
-    const QString notCleared = FailureReason::TempNotCleared;
+    // The reason for another user's file names the folder, the file and its owner (root): see below.
+    const QString notCleared;
     QTest::newRow("source made unreadable after it was listed")
         << "source 2 unreadable" << QList<int>{2} << QString(FailureReason::Unreadable) << false;
     QTest::newRow("read-only output folder") << "output folder read-only" << QList<int>{1, 2, 3} << denied << false;
@@ -150,6 +152,7 @@ void PermissionMatrixTest::permissionsLoseNothing()
             QVERIFY(WriteBytes(file, "another user's result"));
         QVERIFY(SetMode(file, 0644));
         afterRun << "temp" << laterTemp;
+        reason = FailureReason::TempNotCleared(temp, name, "root");
     }
     const FileSnapshot sources(list);
     steps << "start" << afterRun << "clear"
@@ -301,6 +304,44 @@ void PermissionMatrixTest::plantedToolsAreNeverRun()
     // A link is never written through: what it pointed to is as it was.
     if (planted == "link")
         QCOMPARE(ReadBytes(linkTarget), program);
+}
+
+void PermissionMatrixTest::twoUsersTakeTurnsInASharedTemp()
+{
+    // Root converts in a sticky TEMP open to all and leaves its last staged copy there;
+    // then the unprivileged user converts in the same folder.
+    if (::geteuid() != 0)
+        QSKIP("a second user can only be had as root");
+    QTemporaryDir scratch;
+    const QString root = ReachableTree(scratch);
+    QVERIFY(!root.isEmpty());
+    const QString shared = root + "/shared";
+    const QString source = root + "/music/one.mp3";
+    QVERIFY(Copy(media_.monoMp3, source));
+    QVERIFY(QDir().mkpath(shared) && QDir().mkpath(root + "/first") && QDir().mkpath(root + "/second"));
+    QVERIFY(GiveToUnprivileged(root));
+    QVERIFY(::chown(QFile::encodeName(shared).constData(), 0, 0) == 0 && SetMode(shared, 01777));
+
+    const DriverOutput first
+        = RunDriver({"temp", shared, "to", root + "/first", "drop", source, "start"}, DriverUser::Self, root);
+    QVERIFY2(first.finished && first.exitCode == 0, qPrintable(first.standardError));
+    QCOMPARE(JsonTexts(first.runs()[0]["messages"]), QStringList{"Done."});
+    QCOMPARE(EntriesOf(shared), QStringList{"audio.mp3"});
+    QCOMPARE(QFile::permissions(shared + "/audio.mp3"),
+             QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+    // No one else can read the copy of the first user's audio.
+    const QStringList read = UnprivilegedCommand({"cat", shared + "/audio.mp3"});
+    QVERIFY(RunProcess(read.first(), read.mid(1)).exitCode != 0);
+
+    const DriverOutput second
+        = RunDriver({"temp", shared, "to", root + "/second", "drop", source, "start"}, DriverUser::Unprivileged, root);
+    QVERIFY2(second.finished && second.exitCode == 0, qPrintable(second.standardError));
+    QCOMPARE(JsonTexts(second.runs()[0]["errors"]), QStringList());
+    QCOMPARE(
+        JsonTexts(second.runs()[0]["messages"]),
+        QStringList{ClosingMessage(1, FailedAs({source}, FailureReason::TempNotCleared(shared, "audio.mp3", "root")))});
+    QCOMPARE(EntriesOf(root + "/second"), QStringList());
+    QCOMPARE(ConversionProblem(root + "/first/one.aac", MatrixMedia::Mono), QString());
 }
 
 QTEST_MAIN(PermissionMatrixTest)

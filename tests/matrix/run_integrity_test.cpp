@@ -5,6 +5,7 @@
 #include "driver_client.h"
 #include "matrix_scene.h"
 
+#include "convert/adts_scan.h"
 #include "filelist/file_list_model.h"
 #include "support/conversion_checks.h"
 
@@ -14,6 +15,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 
 namespace {
@@ -29,6 +31,8 @@ private Q_SLOTS:
     void aSampleRateChangeIsNamedNotShortened();
     void aShortResultIsNeverDelivered();
     void aStuckToolIsEndedAndNamed();
+    void anEncoderEndedForItsLimitLeavesOnlyTheStagedCopy();
+    void aThreeHourLowRateFileConvertsWhole();
     void carryingTheFirstItemConvertsEachOnce();
     void addingDeletingAndClearingDuringARunChangeOnlyTheList();
     void aRelativeTempFolderWorks();
@@ -112,7 +116,7 @@ void RunIntegrityTest::aStuckToolIsEndedAndNamed()
     // A decoder that hangs on one file, as lame does on megabytes of junk after the audio.
     MatrixScene scene;
     scene.f.services.conversion.timeLimitMilliseconds = 1000;
-    scene.f.services.conversion.timeLimitMillisecondsPerMb = 0;
+    scene.f.services.conversion.timeLimitMillisecondsPerAudioMinute = 0;
     const QStringList sources = threeSources(scene, "music");
     QVERIFY(!sources.isEmpty());
     QVERIFY(WriteBytes(sources[1], ReadBytes(sources[1]) + QByteArray(4096, '\0')));
@@ -137,6 +141,71 @@ void RunIntegrityTest::aStuckToolIsEndedAndNamed()
     QCOMPARE(ConversionProblem(scene.path("music/C.aac"), Third), QString());
     QVERIFY(!QFile::exists(scene.path("music/B.aac")));
     QCOMPARE(ProcessesWorkingIn(scene.temp), QList<int>());
+    QCOMPARE(EntriesOf(scene.temp), QStringList{"audio.mp3"});
+}
+
+void RunIntegrityTest::anEncoderEndedForItsLimitLeavesOnlyTheStagedCopy()
+{
+    // A decoder that hands the encoder 30 minutes of audio at once; the encoder is ended
+    // part-way through, while it writes its unfinished output under a hidden name.
+    MatrixScene scene;
+    scene.f.services.conversion.timeLimitMilliseconds = 1500;
+    scene.f.services.conversion.timeLimitMillisecondsPerAudioMinute = 0;
+    const QString source = scene.path("music/a.mp3");
+    QVERIFY(Copy(media_.monoMp3, source));
+    const QString wav = scene.path("long.wav");
+    QVERIFY(RunProcess("sox", {"-n", "-r", "8000", "-c", "1", "-b", "16", wav, "synth", "1800", "sine", "440"}).exitCode
+            == 0);
+    QVERIFY(WriteBytes(scene.temp + "/lame", "#!/bin/sh\ncp '" + QFile::encodeName(wav) + "' \"$3\"\n"));
+    QVERIFY(QFile::setPermissions(scene.temp + "/lame", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QStringList seen;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        for (const QString &name : EntriesOf(scene.temp))
+            if (name.startsWith(".audio.aac.") && !seen.contains(name))
+                seen << name;
+    });
+    watch.start(5);
+
+    scene.load(MatrixScene::BesideOriginal);
+    scene.drop({source});
+    scene.start();
+
+    QCOMPARE(scene.lastMessage(), ClosingMessage(1, FailedAs({source}, FailureReason::TookTooLong)));
+    QVERIFY2(!seen.isEmpty(), "the encoder never began its output: the limit struck too early to show anything");
+    QCOMPARE(ProcessesWorkingIn(scene.temp), QList<int>());
+    QCOMPARE(EntriesOf(scene.temp), QStringList{"audio.mp3"});
+    QVERIFY(!QFile::exists(scene.path("music/a.aac")));
+}
+
+void RunIntegrityTest::aThreeHourLowRateFileConvertsWhole()
+{
+    // An audiobook: 3 hours at 8 kbit/s, 8 kHz mono (10.8 MB), under the default limit. Made
+    // cheaply from 10 s encoded once without a gapless header and repeated: its frames join.
+    MatrixScene scene;
+    QVERIFY(RunProcess("sox",
+                       {"-n", "-r", "8000", "-c", "1", "-b", "16", scene.path("ten.wav"), "synth", "10", "sine", "300"})
+                .exitCode
+            == 0);
+    QVERIFY(EncodeMp3(scene.path("ten.wav"), scene.path("ten.mp3"), {"-t", "-b", "8", "--resample", "8"}));
+    const QByteArray chunk = ReadBytes(scene.path("ten.mp3"));
+    constexpr int FrameBytes = 72; // 8 kbit/s at 8 kHz, MPEG 2.5 layer III
+    constexpr int FrameSamples = 576;
+    QVERIFY(!chunk.isEmpty() && chunk.size() % FrameBytes == 0);
+    const QString source = scene.path("music/book.mp3");
+    QVERIFY(QDir().mkpath(scene.path("music")));
+    QVERIFY(WriteBytes(source, chunk.repeated(3 * 360)));
+    const qint64 sourceSamples = qint64(chunk.size() / FrameBytes) * FrameSamples * 3 * 360;
+
+    scene.load(MatrixScene::BesideOriginal);
+    scene.drop({source});
+    scene.start();
+
+    QCOMPARE(scene.lastMessage(), QString("Done."));
+    const AdtsScan result = ScanAdtsFile(scene.path("music/book.aac"));
+    QCOMPARE(result.sampleRate, 8000);
+    QVERIFY2(qAbs(result.samples - sourceSamples) <= 2 * 1024,
+             qPrintable(QStringLiteral("%1 samples of %2").arg(result.samples).arg(sourceSamples)));
     QCOMPARE(EntriesOf(scene.temp), QStringList{"audio.mp3"});
 }
 

@@ -55,6 +55,7 @@ private Q_SLOTS:
     void initTestCase();
     void twoWindowsShareOneTempFolder();
     void killedLockHolderLeavesTheFolderFree();
+    void aKilledWindowsToolsHoldTheFolderUntilTheyEnd();
 
 private:
     /**
@@ -169,6 +170,46 @@ void SharedTempFolderTest::killedLockHolderLeavesTheFolderFree()
     // A kill in the middle of a copy may leave its hidden temporary file in TEMP, but the
     // lock file goes with the run that held it last.
     QVERIFY(!QFile::exists(temp + "/tallowmere.lock"));
+}
+
+void SharedTempFolderTest::aKilledWindowsToolsHoldTheFolderUntilTheyEnd()
+{
+    // Two minutes of stereo keep the killed window's tools busy for a while after it is gone.
+    QTemporaryDir scratch;
+    const QString root = scratch.path();
+    const QString temp = root + "/temp";
+    const QString longMp3 = root + "/long.mp3";
+    QVERIFY(WriteBytes(root + "/long.wav", SineWavBytes({44100, 2, 120.0})));
+    QVERIFY(EncodeMp3(root + "/long.wav", longMp3));
+    const QStringList holder = windowSteps(root, "killed", longMp3, 1, 0);
+    const QStringList later = windowSteps(root, "later", media_.monoMp3, 2, 0);
+    QVERIFY(!holder.isEmpty() && !later.isEmpty());
+    QProcess holderWindow;
+    PrepareDriver(holderWindow, holder, DriverUser::Self, root);
+    const auto cleanUp = qScopeGuard([&] {
+        holderWindow.kill();
+        EndProcessesIn(temp);
+    });
+    holderWindow.start();
+    QVERIFY(Appears(temp + "/audio.wav", 60000));
+    holderWindow.kill();
+    QVERIFY(holderWindow.waitForFinished(10000));
+    QVERIFY2(!ProcessesWorkingIn(temp).isEmpty(), "the tools ended before the check could show anything");
+
+    const DriverOutput output = RunDriver(later, DriverUser::Self, root);
+
+    // The second window waited for the tools of the first, which held the lock, and then
+    // converted its own sources alone in the folder.
+    QCOMPARE(CleanRunProblem(output), QString());
+    QVERIFY2(JsonTexts(output.runs()[0]["captions"]).contains(WaitingForTempFolderCaption()),
+             qPrintable(JsonTexts(output.runs()[0]["captions"]).join('|')));
+    for (int i = 1; i <= 2; ++i)
+        QCOMPARE(ConversionProblem(QStringLiteral("%1/out later/%2.aac").arg(root).arg(i), MatrixMedia::Mono),
+                 QString());
+    QCOMPARE(EntriesOf(root + "/out killed"), QStringList());
+    QCOMPARE(ProcessesWorkingIn(temp), QList<int>());
+    QCOMPARE(EntriesOf(temp), QStringList{"audio.mp3"});
+    QCOMPARE(ReadBytes(temp + "/audio.mp3"), ReadBytes(media_.monoMp3));
 }
 
 QTEST_MAIN(SharedTempFolderTest)

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "command_line.h"
 #include "encode_file.h"
+#include "platform/staged_file.h"
 
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -11,6 +13,8 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/log.h>
 }
+
+#include <unistd.h>
 
 namespace {
 
@@ -22,6 +26,13 @@ std::string VersionText()
     const unsigned version = avcodec_version();
     return "aacenc " AACENC_VERSION " (FFmpeg AAC encoder, libavcodec " + std::to_string(version >> 16) + "."
         + std::to_string((version >> 8) & 0xFF) + "." + std::to_string(version & 0xFF) + ")\n";
+}
+
+// A caller that ends the encoder (past its time limit, or as it closes) finds no unfinished output left.
+extern "C" void EndOnSignal(int signal)
+{
+    platform::RemoveStagedFilesNow();
+    ::_exit(128 + signal);
 }
 
 } // namespace
@@ -39,6 +50,8 @@ int main(int argc, char **argv)
     case CommandLine::Action::Encode: break;
     }
 
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP})
+        std::signal(signal, EndOnSignal);
     // Every failure is reported in our own single line below.
     av_log_set_level(AV_LOG_QUIET);
     try {

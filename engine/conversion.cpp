@@ -3,10 +3,10 @@
 
 #include "engine/aac_encoder.h"
 #include "engine/aac_file_output.h"
-#include "engine/id3_tag_check.h"
 #include "engine/mpeg_frame_scan.h"
 #include "engine/sample_queue.h"
 #include "engine/source_decoder.h"
+#include "engine/source_tags.h"
 
 #include <cmath>
 #include <exception>
@@ -102,7 +102,10 @@ ConversionResult ConvertOrThrow(const ConversionRequest &request)
     av_channel_layout_uninit(&layout);
     const AVCodecContext *output = encoder->context();
     SampleQueue queue(rate, output->ch_layout, encoder->frameSize());
-    AacFileOutput file(request.destination, output, request.format, request.tags ? decoder.container() : nullptr);
+    std::optional<SourceTags> tags;
+    if (request.tags)
+        tags = ReadSourceTags(request.source, decoder.container(), decoder.stream());
+    AacFileOutput file(request.destination, output, request.format, tags ? &*tags : nullptr);
 
     std::int64_t samples = 0;
     const AacEncoder::PacketSink write = [&file](AVPacket *packet) { file.write(packet); };
@@ -137,13 +140,8 @@ ConversionResult ConvertOrThrow(const ConversionRequest &request)
     result.packets = file.packets();
     result.sampleRate = rate;
     result.channels = output->ch_layout.nb_channels;
-    if (request.tags) {
-        const AVFormatContext *container = decoder.container();
-        bool tagsRead = av_dict_count(container->metadata) > 0;
-        for (unsigned i = 0; i < container->nb_streams; ++i)
-            tagsRead = tagsRead || (container->streams[i]->disposition & AV_DISPOSITION_ATTACHED_PIC);
-        result.warning = Id3TagProblem(request.source, tagsRead);
-    }
+    if (tags)
+        result.warning = tags->warning;
     return result;
 }
 

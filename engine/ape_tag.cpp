@@ -30,7 +30,8 @@ std::string ItemBytes(std::ifstream &in, std::streamoff end, std::uint32_t &item
     if (size < FooterSize || size > MaxTagSize || size > static_cast<std::uint64_t>(end))
         return {};
     std::string items(size - FooterSize, '\0');
-    if (!in.seekg(end - static_cast<std::streamoff>(size)) || !in.read(items.data(), static_cast<std::streamsize>(items.size())))
+    if (!in.seekg(end - static_cast<std::streamoff>(size))
+        || !in.read(items.data(), static_cast<std::streamsize>(items.size())))
         return {};
     return items;
 }

@@ -17,9 +17,9 @@ struct FrameName
     const char *frame;
 };
 constexpr FrameName TextFrames[] = {
-    {"title", "TIT2"},     {"artist", "TPE1"},    {"album", "TALB"},    {"album_artist", "TPE2"},
-    {"composer", "TCOM"},  {"date", "TDRC"},      {"genre", "TCON"},    {"track", "TRCK"},
-    {"disc", "TPOS"},      {"copyright", "TCOP"}, {"grouping", "TIT1"}, {"compilation", "TCMP"},
+    {"title", "TIT2"},    {"artist", "TPE1"},    {"album", "TALB"},    {"album_artist", "TPE2"},
+    {"composer", "TCOM"}, {"date", "TDRC"},      {"genre", "TCON"},    {"track", "TRCK"},
+    {"disc", "TPOS"},     {"copyright", "TCOP"}, {"grouping", "TIT1"}, {"compilation", "TCMP"},
 };
 
 // 28 bits in four bytes of seven, as ID3v2.4 stores sizes.

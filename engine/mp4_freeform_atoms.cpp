@@ -12,7 +12,8 @@ constexpr std::size_t HeaderSize = 8;
 
 std::uint32_t Big32(const std::string &bytes, std::size_t at)
 {
-    const auto byte = [&](std::size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + i])); };
+    const auto byte
+        = [&](std::size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + i])); };
     return byte(0) << 24 | byte(1) << 16 | byte(2) << 8 | byte(3);
 }
 
@@ -65,8 +66,9 @@ bool AddFreeformAtoms(std::string &moov, const TagFields &fields)
     const std::string noFlags(4, '\0');
     std::string atoms;
     for (const TagField &field : fields) {
-        atoms += Atom("----", Atom("mean", noFlags + "com.apple.iTunes") + Atom("name", noFlags + field.key)
-                                  + Atom("data", Big32Bytes(1) + noFlags + field.value)); // type 1: UTF-8
+        atoms += Atom("----",
+                      Atom("mean", noFlags + "com.apple.iTunes") + Atom("name", noFlags + field.key)
+                          + Atom("data", Big32Bytes(1) + noFlags + field.value)); // type 1: UTF-8
     }
     moov.insert(ilst + Big32(moov, ilst), atoms);
     for (const std::size_t at : path)

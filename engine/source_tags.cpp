@@ -37,24 +37,49 @@ struct Alias
     const char *to;
 };
 constexpr Alias Aliases[] = {
-    {"album artist", "album_artist"}, {"albumartist", "album_artist"}, {"tcm", "composer"}, {"year", "date"},
-    {"tye", "date"},                  {"tyer", "date"},                {"description", "comment"},
-    {"tracknumber", "track"},         {"tpa", "disc"},                 {"discnumber", "disc"},
-    {"tcr", "copyright"},             {"tt1", "grouping"},             {"tracktotal", "track_total"},
-    {"totaltracks", "track_total"},   {"disctotal", "disc_total"},     {"totaldiscs", "disc_total"},
+    {"album artist", "album_artist"},
+    {"albumartist", "album_artist"},
+    {"tcm", "composer"},
+    {"year", "date"},
+    {"tye", "date"},
+    {"tyer", "date"},
+    {"description", "comment"},
+    {"tracknumber", "track"},
+    {"tpa", "disc"},
+    {"discnumber", "disc"},
+    {"tcr", "copyright"},
+    {"tt1", "grouping"},
+    {"tracktotal", "track_total"},
+    {"totaltracks", "track_total"},
+    {"disctotal", "disc_total"},
+    {"totaldiscs", "disc_total"},
 };
 
 constexpr const char *CommonNames[] = {
-    "title", "artist", "album",     "album_artist", "composer", "date",   "genre",
-    "comment", "track", "disc", "copyright", "grouping", "lyrics", "compilation",
+    "title",   "artist", "album", "album_artist", "composer", "date",   "genre",
+    "comment", "track",  "disc",  "copyright",    "grouping", "lyrics", "compilation",
 };
 
 // What the source holds about its own coding, which the result's muxer writes afresh or which
 // means nothing once re-encoded.
 constexpr const char *TechnicalNames[] = {
-    "encoder",  "major_brand", "minor_version", "compatible_brands", "creation_time",         "handler_name",
-    "vendor_id", "language",   "itunsmpb",      "itunnorm",          "itunpgap",              "tlen",
-    "duration", "coverart",   "coverartmime",  "metadata_block_picture", "waveformatextensible_channel_mask",
+    "encoder",
+    "major_brand",
+    "minor_version",
+    "compatible_brands",
+    "creation_time",
+    "handler_name",
+    "vendor_id",
+    "language",
+    "itunsmpb",
+    "itunnorm",
+    "itunpgap",
+    "tlen",
+    "duration",
+    "coverart",
+    "coverartmime",
+    "metadata_block_picture",
+    "waveformatextensible_channel_mask",
 };
 
 bool IsOneOf(const std::string &lower, const auto &names)

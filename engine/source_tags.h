@@ -41,7 +41,6 @@ bool IsCommonTagName(const std::string &key);
  * attached picture whose type is front cover, else the first; one that cannot be carried is left
  * out with a warning.
  */
-SourceTags ReadSourceTags(const std::filesystem::path &source, const AVFormatContext *container,
-                          const AVStream *audio);
+SourceTags ReadSourceTags(const std::filesystem::path &source, const AVFormatContext *container, const AVStream *audio);
 
 } // namespace engine

@@ -87,7 +87,7 @@ QByteArray ApeTag(const QList<QPair<QByteArray, QByteArray>> &items)
         body += Little32(quint32(value.size())) + Little32(0) + key + '\0' + value;
     const auto frame = [&](quint32 flags) {
         return QByteArray("APETAGEX", 8) + Little32(2000) + Little32(quint32(body.size() + 32))
-               + Little32(quint32(items.size())) + Little32(flags) + QByteArray(8, '\0');
+            + Little32(quint32(items.size())) + Little32(flags) + QByteArray(8, '\0');
     };
     return frame(0xA0000000) + body + frame(0x80000000);
 }
@@ -122,8 +122,8 @@ QStringList FormatTags(const QString &file)
 // The streams of a file as ffprobe names their codecs, e.g. "aac,mjpeg".
 QString Codecs(const QString &file)
 {
-    const ProcessResult run = RunProcess(QStringLiteral("ffprobe"), {"-v", "error", "-show_entries", "stream=codec_name",
-                                                                     "-of", "csv=p=0", file});
+    const ProcessResult run = RunProcess(QStringLiteral("ffprobe"),
+                                         {"-v", "error", "-show_entries", "stream=codec_name", "-of", "csv=p=0", file});
     return QString::fromUtf8(run.standardOutput).trimmed().replace('\n', ',');
 }
 
@@ -131,8 +131,9 @@ QString Codecs(const QString &file)
 QByteArray CoverBytes(const QString &file)
 {
     const QString scratch = file + ".cover";
-    RunProcess(QStringLiteral("ffmpeg"), {"-nostdin", "-v", "error", "-y", "-i", file, "-map", "0:v?", "-c", "copy",
-                                          "-f", "image2", "-update", "1", scratch});
+    RunProcess(QStringLiteral("ffmpeg"),
+               {"-nostdin", "-v", "error", "-y", "-i", file, "-map", "0:v?", "-c", "copy", "-f", "image2", "-update",
+                "1", scratch});
     return QFile::exists(scratch) ? ReadBytes(scratch) : QByteArray();
 }
 
@@ -155,10 +156,10 @@ protected:
     // An MP3 without tags from a chirp of `samples` samples per channel.
     QString mp3(const QString &name, int rate, int channels, int samples, const QStringList &lameArguments = {})
     {
-        const QString wav = ffmpeg({"-f", "lavfi", "-i",
-                                    QStringLiteral("aevalsrc=0.6*sin(2*PI*(150+900*t)*t):s=%1").arg(rate), "-ac",
-                                    QString::number(channels), "-af",
-                                    QStringLiteral("atrim=end_sample=%1").arg(samples), path(name + ".wav")});
+        const QString wav
+            = ffmpeg({"-f", "lavfi", "-i", QStringLiteral("aevalsrc=0.6*sin(2*PI*(150+900*t)*t):s=%1").arg(rate), "-ac",
+                      QString::number(channels), "-af", QStringLiteral("atrim=end_sample=%1").arg(samples),
+                      path(name + ".wav")});
         EXPECT_TRUE(EncodeMp3(wav, path(name), lameArguments));
         return path(name);
     }
@@ -208,7 +209,8 @@ TEST_F(CarriedTags, M4aDeclaresTheSamplesFfmpegDecodesFromTheSource)
         SCOPED_TRACE(c.name);
         QString source = mp3(QStringLiteral("%1.mp3").arg(c.name), c.rate, c.channels, c.samples, c.lame);
         if (c.codec)
-            source = ffmpeg({"-i", source + ".wav", "-c:a", c.codec, path(QStringLiteral("%1.%2").arg(c.name, c.codec))});
+            source
+                = ffmpeg({"-i", source + ".wav", "-c:a", c.codec, path(QStringLiteral("%1.%2").arg(c.name, c.codec))});
         const QString m4a = path(QStringLiteral("%1.m4a").arg(c.name));
         const engine::ConversionResult result = convert(source, m4a, engine::OutputFormat::Mp4);
         ASSERT_TRUE(result.converted()) << result.reason;
@@ -240,20 +242,38 @@ TEST_F(CarriedTags, TagsAndCoverReachTheResultFromEveryFormat)
         return path(name);
     };
     const auto coverPair = [&](int version) {
-        return Id3Tag(version, Id3Text(version, version == 2 ? "TT2" : "TIT2", "Pair")
-                                   + Id3Picture(version, 4, back) + Id3Picture(version, 3, front));
+        return Id3Tag(version,
+                      Id3Text(version, version == 2 ? "TT2" : "TIT2", "Pair") + Id3Picture(version, 4, back)
+                          + Id3Picture(version, 3, front));
     };
     const QStringList vorbisComments = {
-        "-metadata", "TITLE=Titel Ω",        "-metadata", "ARTIST=Björk",         "-metadata", "ALBUMARTIST=Various",
-        "-metadata", "TRACKNUMBER=3",        "-metadata", "TRACKTOTAL=12",        "-metadata", "DISCNUMBER=1",
-        "-metadata", "DISCTOTAL=2",          "-metadata", "DATE=2004",            "-metadata", "GENRE=Folk",
-        "-metadata", "COMPOSER=Composer",    "-metadata", "COMMENT=Note",         "-metadata",
-        "REPLAYGAIN_TRACK_GAIN=-7.50 dB",    "-metadata", "REPLAYGAIN_ALBUM_PEAK=0.990000", "-metadata", "MOOD=Calm",
+        "-metadata", "TITLE=Titel Ω",
+        "-metadata", "ARTIST=Björk",
+        "-metadata", "ALBUMARTIST=Various",
+        "-metadata", "TRACKNUMBER=3",
+        "-metadata", "TRACKTOTAL=12",
+        "-metadata", "DISCNUMBER=1",
+        "-metadata", "DISCTOTAL=2",
+        "-metadata", "DATE=2004",
+        "-metadata", "GENRE=Folk",
+        "-metadata", "COMPOSER=Composer",
+        "-metadata", "COMMENT=Note",
+        "-metadata", "REPLAYGAIN_TRACK_GAIN=-7.50 dB",
+        "-metadata", "REPLAYGAIN_ALBUM_PEAK=0.990000",
+        "-metadata", "MOOD=Calm",
     };
-    const QStringList vorbisExpected = {"title=Titel Ω",  "artist=Björk", "album_artist=Various",
-                                        "track=3/12",     "disc=1/2",     "date=2004",
-                                        "genre=Folk",     "composer=Composer", "comment=Note",
-                                        "replaygain_track_gain=-7.50 dB", "replaygain_album_peak=0.990000", "MOOD=Calm"};
+    const QStringList vorbisExpected = {"title=Titel Ω",
+                                        "artist=Björk",
+                                        "album_artist=Various",
+                                        "track=3/12",
+                                        "disc=1/2",
+                                        "date=2004",
+                                        "genre=Folk",
+                                        "composer=Composer",
+                                        "comment=Note",
+                                        "replaygain_track_gain=-7.50 dB",
+                                        "replaygain_album_peak=0.990000",
+                                        "MOOD=Calm"};
     const auto lavfiSource = [&](const QString &name, const QStringList &codec) {
         return ffmpeg(QStringList{"-f", "lavfi", "-i", "aevalsrc=0.5*sin(2*PI*(300+500*t)*t):s=48000:d=1.2"} + codec
                       + vorbisComments + QStringList{path(name)});
@@ -269,9 +289,10 @@ TEST_F(CarriedTags, TagsAndCoverReachTheResultFromEveryFormat)
     } cases[] = {
         {"ID3v2.2 back then front, TPA and TCM",
          [&] {
-             return withTag("v22.mp3", Id3Tag(2, Id3Text(2, "TT2", "Pair") + Id3Text(2, "TPA", "2/3")
-                                                     + Id3Text(2, "TCM", "Comp") + Id3Picture(2, 4, back)
-                                                     + Id3Picture(2, 3, front)));
+             return withTag("v22.mp3",
+                            Id3Tag(2,
+                                   Id3Text(2, "TT2", "Pair") + Id3Text(2, "TPA", "2/3") + Id3Text(2, "TCM", "Comp")
+                                       + Id3Picture(2, 4, back) + Id3Picture(2, 3, front)));
          },
          {"title=Pair", "disc=2/3", "composer=Comp"},
          front,
@@ -285,21 +306,26 @@ TEST_F(CarriedTags, TagsAndCoverReachTheResultFromEveryFormat)
          ""},
         {"ID3v2.3 Latin-1 text and ReplayGain",
          [&] {
-             return withTag("v23rg.mp3", Id3Tag(3, Id3Text(3, "TIT2", "Caf\xe9") + Id3Text(3, "TPE1", "Bj\xf6rk")
-                                                       + Id3Txxx(3, "replaygain_track_gain", "-6.20 dB")
-                                                       + Id3Txxx(3, "REPLAYGAIN_TRACK_PEAK", "0.98")));
+             return withTag("v23rg.mp3",
+                            Id3Tag(3,
+                                   Id3Text(3, "TIT2", "Caf\xe9") + Id3Text(3, "TPE1", "Bj\xf6rk")
+                                       + Id3Txxx(3, "replaygain_track_gain", "-6.20 dB")
+                                       + Id3Txxx(3, "REPLAYGAIN_TRACK_PEAK", "0.98")));
          },
          {"title=Café", "artist=Björk", "replaygain_track_gain=-6.20 dB", "replaygain_track_peak=0.98"},
          {},
          ""},
-        {"ID3v1 Latin-1", [&] { return withTag("v1.mp3", {}, Id3v1Tag("Caf\xe9", "Bj\xf6rk", 7)); },
+        {"ID3v1 Latin-1",
+         [&] { return withTag("v1.mp3", {}, Id3v1Tag("Caf\xe9", "Bj\xf6rk", 7)); },
          {"title=Café", "artist=Björk", "album=Album", "date=1999", "track=7", "genre=Jazz"},
          {},
          ""},
         {"APEv2 and ID3v1 after the audio",
          [&] {
              return withTag("ape.mp3", {},
-                            ApeTag({{"Title", "Ape \xc3\xa9"}, {"Album Artist", "AA"}, {"Track", "4/9"},
+                            ApeTag({{"Title", "Ape \xc3\xa9"},
+                                    {"Album Artist", "AA"},
+                                    {"Track", "4/9"},
                                     {"REPLAYGAIN_ALBUM_GAIN", "-5.00 dB"}})
                                 + Id3v1Tag("V1", "", 0));
          },
@@ -312,21 +338,43 @@ TEST_F(CarriedTags, TagsAndCoverReachTheResultFromEveryFormat)
          {},
          "not valid text"},
         {"cut-short front cover",
-         [&] { return withTag("cut.mp3", Id3Tag(3, Id3Text(3, "TIT2", "Cut") + Id3Picture(3, 3, front.left(front.size() / 2)))); },
+         [&] {
+             return withTag("cut.mp3",
+                            Id3Tag(3, Id3Text(3, "TIT2", "Cut") + Id3Picture(3, 3, front.left(front.size() / 2))));
+         },
          {"title=Cut"},
          {},
          "cover picture was left out"},
         {"RIFF INFO in Latin-1",
          [&] {
-             EXPECT_TRUE(WriteBytes(path("info.wav"), WavWithInfo(SineWavBytes({44100, 2, 1.0}), "Caf\xe9", "Bj\xf6rk")));
+             EXPECT_TRUE(
+                 WriteBytes(path("info.wav"), WavWithInfo(SineWavBytes({44100, 2, 1.0}), "Caf\xe9", "Bj\xf6rk")));
              return path("info.wav");
          },
          {"title=Café", "artist=Björk"},
          {},
          ""},
-        {"Ogg Vorbis comments", [&] { return lavfiSource("vorbis.ogg", {"-c:a", "libvorbis"}); }, vorbisExpected, {}, ""},
-        {"Opus comments", [&] { return lavfiSource("opus.opus", {"-c:a", "libopus"}); }, vorbisExpected, {}, ""},
-        {"FLAC comments", [&] { return lavfiSource("flac.flac", {"-c:a", "flac"}); }, vorbisExpected, {}, ""},
+        {"Ogg Vorbis comments",
+         [&] {
+             return lavfiSource("vorbis.ogg", {"-c:a", "libvorbis"});
+         },
+         vorbisExpected,
+         {},
+         ""},
+        {"Opus comments",
+         [&] {
+             return lavfiSource("opus.opus", {"-c:a", "libopus"});
+         },
+         vorbisExpected,
+         {},
+         ""},
+        {"FLAC comments",
+         [&] {
+             return lavfiSource("flac.flac", {"-c:a", "flac"});
+         },
+         vorbisExpected,
+         {},
+         ""},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -350,11 +398,12 @@ TEST_F(CarriedTags, Id3InRawAacHoldsTextOnlyAndTheSamePackets)
     const QByteArray cover = jpeg("noise.jpg", "nullsrc=s=256x256,geq=random(1)*255:128:128");
     ASSERT_GE(cover.size(), 40 * 1024);
     const QString source = path("covered.mp3");
-    ASSERT_TRUE(WriteBytes(source, Id3Tag(4, Id3Text(4, "TIT2", "Title", 3) + Id3Text(4, "TPE1", "Artist", 3)
-                                                 + Id3Frame(4, "COMM", QByteArray("\3eng\0Said", 9))
-                                                 + Id3Txxx(4, "REPLAYGAIN_TRACK_GAIN", "-1.00 dB")
-                                                 + Id3Picture(4, 3, cover))
-                                       + ReadBytes(mp3("plain.mp3", 44100, 2, 52001))));
+    ASSERT_TRUE(WriteBytes(source,
+                           Id3Tag(4,
+                                  Id3Text(4, "TIT2", "Title", 3) + Id3Text(4, "TPE1", "Artist", 3)
+                                      + Id3Frame(4, "COMM", QByteArray("\3eng\0Said", 9))
+                                      + Id3Txxx(4, "REPLAYGAIN_TRACK_GAIN", "-1.00 dB") + Id3Picture(4, 3, cover))
+                               + ReadBytes(mp3("plain.mp3", 44100, 2, 52001))));
 
     engine::ConversionRequest plain;
     plain.source = Path(source);

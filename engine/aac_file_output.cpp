@@ -3,7 +3,10 @@
 
 #include "engine/carried_tags.h"
 #include "engine/ffmpeg_error.h"
+#include "engine/id3v2_tag_writer.h"
+#include "engine/mp4_freeform_atoms.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <stdexcept>
@@ -53,7 +56,7 @@ void AacFileOutput::Release::operator()(AVIOContext *io) const
 }
 
 AacFileOutput::AacFileOutput(const std::filesystem::path &destination, const AVCodecContext *encoder,
-                             OutputFormat format, const AVFormatContext *tagsFrom)
+                             OutputFormat format, const SourceTags *tags)
     : destination_(destination)
     , file_(StageBeside(destination))
     , encoder_(encoder)
@@ -78,15 +81,26 @@ AacFileOutput::AacFileOutput(const std::filesystem::path &destination, const AVC
         throw std::bad_alloc();
     check(avcodec_parameters_from_context(stream->codecpar, encoder), "cannot set up the muxer");
     stream->time_base = encoder->time_base;
-    const AVStream *cover = tagsFrom ? CarryTags(tagsFrom, format_.get()) : nullptr;
     AVDictionary *options = nullptr;
-    if (tagsFrom && format == OutputFormat::Adts)
-        av_dict_set(&options, "write_id3v2", "1", 0);
+    const AVStream *cover = nullptr;
+    if (format == OutputFormat::Mp4) {
+        // The edit list is in the movie's time scale: the sample rate states any length exactly.
+        av_dict_set_int(&options, "movie_timescale", encoder->sample_rate, 0);
+        if (tags) {
+            cover = CarryTags(*tags, format_.get());
+            freeform_ = FreeformFields(*tags);
+        }
+    } else if (tags) {
+        // The ADTS muxer's own ID3 writer knows few frames and writes any attached picture as
+        // audio: the tag is written here, before the muxer's first byte.
+        const std::string id3 = Id3v24Tag(tags->fields);
+        avio_write(io_.get(), reinterpret_cast<const unsigned char *>(id3.data()), static_cast<int>(id3.size()));
+    }
     const int written = avformat_write_header(format_.get(), &options);
     av_dict_free(&options);
     check(written, "cannot write");
     if (cover)
-        check(WriteCover(tagsFrom, format_.get(), cover), "cannot write the cover into");
+        check(WriteCover(*tags, format_.get(), cover), "cannot write the cover into");
 }
 
 AacFileOutput::~AacFileOutput() = default;
@@ -94,11 +108,29 @@ AacFileOutput::~AacFileOutput() = default;
 int AacFileOutput::WriteBytes(void *opaque, uint8_t *data, int size)
 {
     auto *self = static_cast<AacFileOutput *>(opaque);
-    const int error = self->file_.write(data, static_cast<std::size_t>(size));
+    if (self->tailStart_ < 0 || self->position_ + size <= self->tailStart_)
+        return self->writeToFile(data, size);
+    // Held back: the part of the write at or past the tail's start goes into the tail.
+    const long long before = std::max(0LL, self->tailStart_ - self->position_);
+    if (before > 0 && self->writeToFile(data, static_cast<int>(before)) < 0)
+        return AVERROR(self->writeError_);
+    const auto offset = static_cast<std::size_t>(self->position_ - self->tailStart_);
+    const auto held = static_cast<std::size_t>(size - before);
+    if (self->tail_.size() < offset + held)
+        self->tail_.resize(offset + held);
+    std::memcpy(self->tail_.data() + offset, data + before, held);
+    self->position_ += static_cast<long long>(held);
+    return size;
+}
+
+int AacFileOutput::writeToFile(const uint8_t *data, int size)
+{
+    const int error = file_.write(data, static_cast<std::size_t>(size));
     if (error != 0) {
-        self->writeError_ = error;
+        writeError_ = error;
         return AVERROR(error);
     }
+    position_ += size;
     return size;
 }
 
@@ -107,7 +139,10 @@ int64_t AacFileOutput::Seek(void *opaque, int64_t offset, int whence)
     if (whence & AVSEEK_SIZE)
         return -1; // the muxer does without the size
     auto *self = static_cast<AacFileOutput *>(opaque);
-    return self->file_.seek(offset, whence & ~AVSEEK_FORCE);
+    const long long position = self->file_.seek(offset, whence & ~AVSEEK_FORCE);
+    if (position >= 0)
+        self->position_ = position;
+    return position;
 }
 
 void AacFileOutput::check(int result, const char *what) const
@@ -126,10 +161,34 @@ void AacFileOutput::write(AVPacket *packet)
     ++packets_;
 }
 
+// The MP4 muxer writes its moov, the last atom of the file, in the trailer. With free-form
+// fields the moov is held in memory, they are added to it, and then it is written out.
+void AacFileOutput::writeTrailer()
+{
+    if (freeform_.empty()) {
+        check(av_write_trailer(format_.get()), "cannot write");
+        avio_flush(io_.get());
+        return;
+    }
+    avio_flush(io_.get());
+    tailStart_ = position_;
+    const int written = av_write_trailer(format_.get());
+    avio_flush(io_.get());
+    const long long tailStart = tailStart_;
+    tailStart_ = -1;
+    check(written, "cannot write");
+    check(io_->error, "cannot write");
+    if (!AddFreeformAtoms(tail_, freeform_))
+        throw std::runtime_error("cannot add the free-form tags to '" + destination_.string()
+                                 + "': the muxer wrote no moov/udta/meta/ilst at the end");
+    if (Seek(this, tailStart, SEEK_SET) < 0
+        || writeToFile(reinterpret_cast<const uint8_t *>(tail_.data()), static_cast<int>(tail_.size())) < 0)
+        check(AVERROR(EIO), "cannot write");
+}
+
 bool AacFileOutput::commit(platform::StagedFile::Publish publish)
 {
-    check(av_write_trailer(format_.get()), "cannot write");
-    avio_flush(io_.get());
+    writeTrailer();
     check(io_->error, "cannot write");
     if (packets_ == 0)
         throw std::runtime_error("the result would be empty");

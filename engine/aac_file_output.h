@@ -2,6 +2,7 @@
 #pragma once
 
 #include "engine/conversion.h"
+#include "engine/tag_field.h"
 #include "platform/staged_file.h"
 
 #include <filesystem>
@@ -14,18 +15,25 @@ struct AVPacket;
 
 namespace engine {
 
+struct SourceTags;
+
 /**
  * AAC packets written through libavformat's ADTS muxer (a raw .aac file) or its MP4 muxer (an
- * .m4a file whose edit list cuts the encoder's priming and padding) into a staged file beside the
+ * .m4a file whose edit list cuts the encoder's priming and padding, in a movie time scale of the
+ * sample rate so that it states the length to the sample) into a staged file beside the
  * destination, which appears under its name only on commit(). Failures (the disk is full, a
  * permission) throw std::runtime_error naming the destination.
  */
 class AacFileOutput
 {
 public:
-    /** With `tagsFrom`, the source's tags go into the file (ADTS: as an ID3v2.4 tag at its start). */
+    /**
+     * With `tags`, the source's tags go into the file: into an .m4a as iTunes atoms (free-form
+     * ones for fields the muxer has no atom for) with the cover; into a raw .aac as an ID3v2.4
+     * tag of text frames at its start, never a picture.
+     */
     AacFileOutput(const std::filesystem::path &destination, const AVCodecContext *encoder, OutputFormat format,
-                  const AVFormatContext *tagsFrom = nullptr);
+                  const SourceTags *tags = nullptr);
     ~AacFileOutput();
     AacFileOutput(const AacFileOutput &) = delete;
     AacFileOutput &operator=(const AacFileOutput &) = delete;
@@ -49,7 +57,9 @@ private:
 
     static int WriteBytes(void *opaque, uint8_t *data, int size);
     static int64_t Seek(void *opaque, int64_t offset, int whence);
+    int writeToFile(const uint8_t *data, int size);
     void check(int result, const char *what) const;
+    void writeTrailer();
 
     std::filesystem::path destination_;
     platform::StagedFile file_;
@@ -58,6 +68,10 @@ private:
     std::unique_ptr<AVFormatContext, Release> format_;
     const AVCodecContext *encoder_;
     long long packets_ = 0;
+    long long position_ = 0; // where the next write lands in the file
+    TagFields freeform_; // written into the moov after the muxer has made it
+    long long tailStart_ = -1; // from here on writes are held in tail_, while the moov is written
+    std::string tail_;
 };
 
 } // namespace engine

@@ -10,6 +10,7 @@
 #include "engine/source_decoder.h"
 #include "engine/source_length.h"
 #include "platform/read_only_file.h"
+#include "engine/source_tags.h"
 
 #include <cmath>
 #include <exception>
@@ -126,7 +127,10 @@ ConversionResult ConvertOrThrow(const ConversionRequest &request)
     av_channel_layout_uninit(&layout);
     const AVCodecContext *output = encoder->context();
     SampleQueue queue(rate, output->ch_layout, encoder->frameSize());
-    AacFileOutput result(request.destination, output, request.format, request.tags ? decoder.container() : nullptr);
+    std::optional<SourceTags> tags;
+    if (request.tags)
+        tags = ReadSourceTags(request.source, decoder.container(), decoder.stream());
+    AacFileOutput result(request.destination, output, request.format, tags ? &*tags : nullptr);
 
     std::int64_t samples = 0;
     const AacEncoder::PacketSink write = [&result](AVPacket *packet) { result.write(packet); };
@@ -171,14 +175,8 @@ ConversionResult ConvertOrThrow(const ConversionRequest &request)
     converted.sampleRate = rate;
     converted.channels = output->ch_layout.nb_channels;
     converted.warning = warning;
-    if (request.tags) {
-        const AVFormatContext *container = decoder.container();
-        bool tagsRead = av_dict_count(container->metadata) > 0;
-        for (unsigned i = 0; i < container->nb_streams; ++i)
-            tagsRead = tagsRead || (container->streams[i]->disposition & AV_DISPOSITION_ATTACHED_PIC);
-        const std::string tagProblem = Id3TagProblem(request.source, tagsRead);
-        converted.warning += (converted.warning.empty() || tagProblem.empty() ? "" : "; ") + tagProblem;
-    }
+    if (tags && !tags->warning.empty())
+        converted.warning += (converted.warning.empty() ? "" : "; ") + tags->warning;
     return converted;
 }
 

@@ -1,0 +1,256 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "engine/source_tags.h"
+
+#include "engine/ape_tag.h"
+#include "engine/id3_tag_check.h"
+#include "engine/id3v1_tag.h"
+#include "engine/tag_text.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <string_view>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/dict.h>
+}
+
+namespace engine {
+
+namespace {
+
+std::string Lower(std::string_view text)
+{
+    std::string lower(text);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return lower;
+}
+
+// Another spelling of a common field, from Vorbis comments, APE items, RIFF INFO or the ID3v2.2
+// and ID3v2.3 frames libavformat leaves under their own names.
+struct Alias
+{
+    const char *from;
+    const char *to;
+};
+constexpr Alias Aliases[] = {
+    {"album artist", "album_artist"},
+    {"albumartist", "album_artist"},
+    {"tcm", "composer"},
+    {"year", "date"},
+    {"tye", "date"},
+    {"tyer", "date"},
+    {"description", "comment"},
+    {"tracknumber", "track"},
+    {"tpa", "disc"},
+    {"discnumber", "disc"},
+    {"tcr", "copyright"},
+    {"tt1", "grouping"},
+    {"tracktotal", "track_total"},
+    {"totaltracks", "track_total"},
+    {"disctotal", "disc_total"},
+    {"totaldiscs", "disc_total"},
+};
+
+constexpr const char *CommonNames[] = {
+    "title",   "artist", "album", "album_artist", "composer", "date",   "genre",
+    "comment", "track",  "disc",  "copyright",    "grouping", "lyrics", "compilation",
+};
+
+// What the source holds about its own coding, which the result's muxer writes afresh or which
+// means nothing once re-encoded.
+constexpr const char *TechnicalNames[] = {
+    "encoder",
+    "major_brand",
+    "minor_version",
+    "compatible_brands",
+    "creation_time",
+    "handler_name",
+    "vendor_id",
+    "language",
+    "itunsmpb",
+    "itunnorm",
+    "itunpgap",
+    "tlen",
+    "duration",
+    "coverart",
+    "coverartmime",
+    "metadata_block_picture",
+    "waveformatextensible_channel_mask",
+};
+
+bool IsOneOf(const std::string &lower, const auto &names)
+{
+    return std::any_of(std::begin(names), std::end(names), [&](const char *name) { return lower == name; });
+}
+
+// The name a field is kept under: a common field's canonical name, ReplayGain's in lower case,
+// any other as it came; empty for a field that is not carried.
+std::string FieldName(std::string_view key)
+{
+    const std::string lower = Lower(key);
+    for (const Alias &alias : Aliases) {
+        if (lower == alias.from)
+            return alias.to;
+    }
+    if (IsOneOf(lower, CommonNames) || lower.starts_with("replaygain_"))
+        return lower;
+    if (IsOneOf(lower, TechnicalNames))
+        return {};
+    return std::string(key);
+}
+
+class Gatherer
+{
+public:
+    explicit Gatherer(SourceTags &tags)
+        : tags_(tags)
+    { }
+
+    // Adds a field unless one of its name is there already. `undeclared` text (no encoding
+    // stated) is read as UTF-8 when it is valid UTF-8, else as Latin-1.
+    void add(std::string_view key, std::string_view value, bool undeclared = false)
+    {
+        const std::string name = FieldName(TextOf(key, undeclared));
+        if (name.empty() || value.empty())
+            return;
+        const std::string lower = Lower(name);
+        const auto same = [&](const TagField &field) { return Lower(field.key) == lower; };
+        if (std::any_of(tags_.fields.begin(), tags_.fields.end(), same))
+            return;
+        tags_.fields.push_back({name, TextOf(value, undeclared)});
+    }
+
+    void addAll(const AVDictionary *dictionary, bool undeclared, const TagFields &id3v1 = {})
+    {
+        const AVDictionaryEntry *entry = nullptr;
+        while ((entry = av_dict_get(dictionary, "", entry, AV_DICT_IGNORE_SUFFIX))) {
+            // libavformat copies ID3v1 text as it is: a value that is the tag's bytes is Latin-1.
+            const auto fromId3v1 = std::find(id3v1.begin(), id3v1.end(), TagField{entry->key, entry->value});
+            if (fromId3v1 != id3v1.end())
+                add(entry->key, Latin1ToUtf8(entry->value));
+            else
+                add(entry->key, entry->value, undeclared);
+        }
+    }
+
+    bool mended() const { return mended_; }
+
+private:
+    std::string TextOf(std::string_view text, bool undeclared)
+    {
+        if (IsValidUtf8(text))
+            return std::string(text);
+        if (undeclared)
+            return Latin1ToUtf8(text);
+        mended_ = true;
+        return ReplaceInvalidUtf8(text);
+    }
+
+    SourceTags &tags_;
+    bool mended_ = false;
+};
+
+// Writes a total into its number as "N/TOTAL" unless the number has one.
+void MergeTotal(TagFields &fields, const char *number, const char *total)
+{
+    const auto named = [&](const char *name) {
+        return std::find_if(fields.begin(), fields.end(), [&](const TagField &field) { return field.key == name; });
+    };
+    const auto totalField = named(total);
+    if (totalField == fields.end())
+        return;
+    const std::string count = totalField->value;
+    fields.erase(totalField);
+    const auto numberField = named(number);
+    if (numberField != fields.end() && numberField->value.find('/') == std::string::npos)
+        numberField->value += "/" + count;
+}
+
+bool IsPicture(const AVStream *stream)
+{
+    return (stream->disposition & AV_DISPOSITION_ATTACHED_PIC) != 0;
+}
+
+const AVStream *ChosenPicture(const AVFormatContext *container)
+{
+    const AVStream *first = nullptr;
+    for (unsigned i = 0; i < container->nb_streams; ++i) {
+        const AVStream *stream = container->streams[i];
+        if (!IsPicture(stream))
+            continue;
+        const AVDictionaryEntry *type = av_dict_get(stream->metadata, "comment", nullptr, 0);
+        if (type && std::strcmp(type->value, "Cover (front)") == 0)
+            return stream;
+        if (!first)
+            first = stream;
+    }
+    return first;
+}
+
+// Why a picture cannot go into an MP4 file as its cover; empty when it can.
+std::string PictureProblem(const AVStream *picture)
+{
+    const AVCodecParameters *format = picture->codecpar;
+    const std::string_view bytes(reinterpret_cast<const char *>(picture->attached_pic.data),
+                                 static_cast<std::size_t>(std::max(picture->attached_pic.size, 0)));
+    if (format->codec_id == AV_CODEC_ID_MJPEG) {
+        // A complete JPEG ends with its end-of-image marker; some writers pad it with zeros.
+        const std::string_view image = bytes.substr(0, bytes.find_last_not_of('\0') + 1);
+        if (!image.starts_with("\xFF\xD8") || !image.ends_with("\xFF\xD9"))
+            return "it is damaged or cut short";
+    } else if (format->codec_id == AV_CODEC_ID_PNG) {
+        if (!bytes.starts_with("\x89PNG\r\n\x1A\n") || !bytes.ends_with(std::string_view("IEND\xAE\x42\x60\x82", 8)))
+            return "it is damaged or cut short";
+    } else {
+        return std::string("it is ") + avcodec_get_name(format->codec_id) + ", not JPEG or PNG";
+    }
+    if (format->width <= 0 || format->height <= 0)
+        return "its size cannot be read";
+    return {};
+}
+
+} // namespace
+
+bool IsCommonTagName(const std::string &key)
+{
+    return IsOneOf(key, CommonNames);
+}
+
+SourceTags ReadSourceTags(const std::filesystem::path &source, const AVFormatContext *container, const AVStream *audio)
+{
+    SourceTags tags;
+    Gatherer gather(tags);
+    // RIFF INFO text declares no encoding.
+    const bool wav = std::strcmp(container->iformat->name, "wav") == 0;
+    gather.addAll(container->metadata, wav, ReadId3v1Text(source));
+    if (audio)
+        gather.addAll(audio->metadata, false);
+    for (const TagField &field : ReadApeTag(source))
+        gather.add(field.key, field.value);
+    MergeTotal(tags.fields, "track", "track_total");
+    MergeTotal(tags.fields, "disc", "disc_total");
+
+    std::vector<std::string> warnings;
+    if (gather.mended())
+        warnings.emplace_back("bytes of its tags that are not valid text were replaced with U+FFFD");
+    const AVStream *picture = ChosenPicture(container);
+    if (picture) {
+        const std::string problem = PictureProblem(picture);
+        if (problem.empty())
+            tags.cover = picture;
+        else
+            warnings.push_back("its cover picture was left out: " + problem);
+    }
+    const std::string id3Problem = Id3TagProblem(source, !tags.fields.empty() || picture);
+    if (!id3Problem.empty())
+        warnings.push_back(id3Problem);
+    for (const std::string &warning : warnings)
+        tags.warning += (tags.warning.empty() ? "" : "; ") + warning;
+    return tags;
+}
+
+} // namespace engine

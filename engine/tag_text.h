@@ -1,0 +1,18 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace engine {
+
+/** True when `text` is well-formed UTF-8 (no overlong forms, surrogates or code points past U+10FFFF). */
+bool IsValidUtf8(std::string_view text);
+
+/** Each byte of `text` read as an ISO-8859-1 character, in UTF-8. */
+std::string Latin1ToUtf8(std::string_view text);
+
+/** `text` with every byte that is not part of a valid UTF-8 sequence replaced by U+FFFD. */
+std::string ReplaceInvalidUtf8(std::string_view text);
+
+} // namespace engine

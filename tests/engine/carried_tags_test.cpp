@@ -1,0 +1,426 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What reaches a result from a source's tags and length, over sources made the way other programs
+// make them: lame and ffmpeg, and tags written byte by byte (ID3v2.2/2.3/2.4, ID3v1, APEv2, RIFF
+// INFO) where a tool would not write the case.
+#include "support/media_helpers.h"
+
+#include "engine/conversion.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+std::filesystem::path Path(const QString &file)
+{
+    return std::filesystem::path(QFile::encodeName(file).toStdString());
+}
+
+QByteArray Big32(quint32 value, bool syncSafe = false)
+{
+    QByteArray bytes(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        bytes[3 - i] = char(syncSafe ? (value >> (7 * i)) & 0x7F : (value >> (8 * i)) & 0xFF);
+    return bytes;
+}
+
+QByteArray Little32(quint32 value)
+{
+    QByteArray bytes(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        bytes[i] = char((value >> (8 * i)) & 0xFF);
+    return bytes;
+}
+
+// One ID3v2 frame of `version` (2, 3 or 4): three-letter IDs and sizes in ID3v2.2.
+QByteArray Id3Frame(int version, const char *id, const QByteArray &body)
+{
+    if (version == 2)
+        return QByteArray(id, 3) + Big32(quint32(body.size())).mid(1) + body;
+    return QByteArray(id, 4) + Big32(quint32(body.size()), version == 4) + QByteArray(2, '\0') + body;
+}
+
+QByteArray Id3Tag(int version, const QByteArray &frames)
+{
+    return QByteArray("ID3", 3) + char(version) + QByteArray(2, '\0') + Big32(quint32(frames.size()), true) + frames;
+}
+
+// A text frame in Latin-1 (encoding 0) or UTF-8 (3).
+QByteArray Id3Text(int version, const char *id, const QByteArray &text, char encoding = 0)
+{
+    return Id3Frame(version, id, encoding + text);
+}
+
+QByteArray Id3Txxx(int version, const QByteArray &description, const QByteArray &value)
+{
+    return Id3Frame(version, version == 2 ? "TXX" : "TXXX", '\0' + description + '\0' + value);
+}
+
+// An attached JPEG of ID3 picture type `type` (3: front cover, 4: back cover).
+QByteArray Id3Picture(int version, char type, const QByteArray &jpeg)
+{
+    if (version == 2)
+        return Id3Frame(2, "PIC", QByteArray("\0JPG", 4) + type + QByteArray("\0", 1) + jpeg);
+    return Id3Frame(version, "APIC", QByteArray("\0image/jpeg\0", 12) + type + QByteArray("\0", 1) + jpeg);
+}
+
+// A 128-byte ID3v1.1 tag with its text as given (Latin-1 bytes).
+QByteArray Id3v1Tag(const QByteArray &title, const QByteArray &artist, char track)
+{
+    QByteArray tag("TAG", 3);
+    for (const QByteArray &field : {title, artist, QByteArray("Album"), QByteArray()})
+        tag += field.leftJustified(30, '\0', true);
+    tag.truncate(93);
+    tag += QByteArray("1999").leftJustified(4, '\0') + QByteArray(28, '\0') + '\0' + track + char(8);
+    return tag;
+}
+
+// An APEv2 tag with a header and a footer, as taggers such as python3-mutagen write it.
+QByteArray ApeTag(const QList<QPair<QByteArray, QByteArray>> &items)
+{
+    QByteArray body;
+    for (const auto &[key, value] : items)
+        body += Little32(quint32(value.size())) + Little32(0) + key + '\0' + value;
+    const auto frame = [&](quint32 flags) {
+        return QByteArray("APETAGEX", 8) + Little32(2000) + Little32(quint32(body.size() + 32))
+            + Little32(quint32(items.size())) + Little32(flags) + QByteArray(8, '\0');
+    };
+    return frame(0xA0000000) + body + frame(0x80000000);
+}
+
+// A WAV file with a RIFF LIST INFO chunk holding `title` and `artist` as given.
+QByteArray WavWithInfo(const QByteArray &wav, const QByteArray &title, const QByteArray &artist)
+{
+    const auto chunk = [](const char *id, QByteArray text) {
+        text += '\0';
+        if (text.size() % 2)
+            text += '\0';
+        return QByteArray(id, 4) + Little32(quint32(text.size())) + text;
+    };
+    const QByteArray info = "INFO" + chunk("INAM", title) + chunk("IART", artist);
+    QByteArray out = wav + "LIST" + Little32(quint32(info.size())) + info;
+    out.replace(4, 4, Little32(quint32(out.size() - 8)));
+    return out;
+}
+
+// What ffprobe reads from a file: its format tags, each as "key=value".
+QStringList FormatTags(const QString &file)
+{
+    const ProcessResult run = RunProcess(QStringLiteral("ffprobe"),
+                                         {"-v", "error", "-show_entries", "format_tags", "-of", "default=nw=1", file});
+    EXPECT_EQ(run.exitCode, 0) << run.standardError.constData();
+    QStringList tags;
+    for (const QString &line : QString::fromUtf8(run.standardOutput).split('\n', Qt::SkipEmptyParts))
+        tags << line.mid(QStringLiteral("TAG:").size());
+    return tags;
+}
+
+// The streams of a file as ffprobe names their codecs, e.g. "aac,mjpeg".
+QString Codecs(const QString &file)
+{
+    const ProcessResult run = RunProcess(QStringLiteral("ffprobe"),
+                                         {"-v", "error", "-show_entries", "stream=codec_name", "-of", "csv=p=0", file});
+    return QString::fromUtf8(run.standardOutput).trimmed().replace('\n', ',');
+}
+
+// The attached picture of a file, as its bytes; empty when it has none.
+QByteArray CoverBytes(const QString &file)
+{
+    const QString scratch = file + ".cover";
+    RunProcess(QStringLiteral("ffmpeg"),
+               {"-nostdin", "-v", "error", "-y", "-i", file, "-map", "0:v?", "-c", "copy", "-f", "image2", "-update",
+                "1", scratch});
+    return QFile::exists(scratch) ? ReadBytes(scratch) : QByteArray();
+}
+
+class CarriedTags : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(folder_.isValid()); }
+
+    QString path(const QString &name) const { return folder_.filePath(name); }
+
+    // Runs ffmpeg with `arguments` after "-nostdin -v error -y"; the output file is the last one.
+    QString ffmpeg(const QStringList &arguments)
+    {
+        const ProcessResult run
+            = RunProcess(QStringLiteral("ffmpeg"), QStringList{"-nostdin", "-v", "error", "-y"} + arguments);
+        EXPECT_EQ(run.exitCode, 0) << run.standardError.constData();
+        return arguments.last();
+    }
+
+    // An MP3 without tags from a chirp of `samples` samples per channel.
+    QString mp3(const QString &name, int rate, int channels, int samples, const QStringList &lameArguments = {})
+    {
+        const QString wav
+            = ffmpeg({"-f", "lavfi", "-i", QStringLiteral("aevalsrc=0.6*sin(2*PI*(150+900*t)*t):s=%1").arg(rate), "-ac",
+                      QString::number(channels), "-af", QStringLiteral("atrim=end_sample=%1").arg(samples),
+                      path(name + ".wav")});
+        EXPECT_TRUE(EncodeMp3(wav, path(name), lameArguments));
+        return path(name);
+    }
+
+    // A JPEG of `size` pixels; noise makes it large.
+    QByteArray jpeg(const QString &name, const QString &source)
+    {
+        return ReadBytes(ffmpeg({"-f", "lavfi", "-i", source, "-frames:v", "1", "-q:v", "2", path(name)}));
+    }
+
+    engine::ConversionResult convert(const QString &source, const QString &result, engine::OutputFormat format)
+    {
+        engine::ConversionRequest request;
+        request.source = Path(source);
+        request.destination = Path(result);
+        request.format = format;
+        request.tags = true;
+        return engine::Convert(request);
+    }
+
+    QTemporaryDir folder_;
+};
+
+TEST_F(CarriedTags, M4aDeclaresTheSamplesFfmpegDecodesFromTheSource)
+{
+    const struct
+    {
+        const char *name;
+        int rate;
+        int channels;
+        int samples; // none a whole millisecond
+        QStringList lame; // "-t": no LAME/Xing header, so the decoder keeps the encoder's delay
+        const char *codec; // made by ffmpeg instead of lame
+        bool gapless; // FFmpeg decodes exactly the samples the source was made from
+    } cases[] = {
+        // At 8 kHz mono lame's frames are too small for its header: whole frames are decoded.
+        {"8k mono", 8000, 1, 23457, {}, nullptr, false},
+        {"22k stereo", 22050, 2, 33337, {}, nullptr, true},
+        {"44k stereo", 44100, 2, 81061, {}, nullptr, true},
+        {"48k mono", 48000, 1, 100003, {}, nullptr, true},
+        {"44k no LAME tag", 44100, 2, 60013, {"-t"}, nullptr, false},
+        {"22k mono no LAME tag", 22050, 1, 30011, {"-t"}, nullptr, false},
+        {"48k MP2", 48000, 2, 50001, {}, "mp2", false},
+        {"44k FLAC", 44100, 1, 70001, {}, "flac", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QString source = mp3(QStringLiteral("%1.mp3").arg(c.name), c.rate, c.channels, c.samples, c.lame);
+        if (c.codec)
+            source
+                = ffmpeg({"-i", source + ".wav", "-c:a", c.codec, path(QStringLiteral("%1.%2").arg(c.name, c.codec))});
+        const QString m4a = path(QStringLiteral("%1.m4a").arg(c.name));
+        const engine::ConversionResult result = convert(source, m4a, engine::OutputFormat::Mp4);
+        ASSERT_TRUE(result.converted()) << result.reason;
+        const qint64 decoded = FfmpegDecodedFrames(source);
+        ASSERT_GT(decoded, 0);
+        if (c.gapless) {
+            EXPECT_EQ(decoded, c.samples);
+        } else {
+            EXPECT_GT(decoded, c.samples);
+        }
+        const ProcessResult probe = RunProcess(QStringLiteral("ffprobe"),
+                                               {"-v", "error", "-select_streams", "a:0", "-show_entries",
+                                                "stream=duration_ts,time_base", "-of", "compact=p=0:nk=0", m4a});
+        EXPECT_EQ(QString::fromUtf8(probe.standardOutput).trimmed(),
+                  QStringLiteral("time_base=1/%1|duration_ts=%2").arg(c.rate).arg(decoded));
+    }
+}
+
+TEST_F(CarriedTags, TagsAndCoverReachTheResultFromEveryFormat)
+{
+    const QByteArray back = jpeg("back.jpg", "color=c=red:s=32x24");
+    const QByteArray front = jpeg("front.jpg", "testsrc=s=48x40");
+    ASSERT_FALSE(back.isEmpty());
+    ASSERT_FALSE(front.isEmpty());
+    const QString plainMp3 = mp3("plain.mp3", 44100, 2, 44123);
+    const QByteArray audio = ReadBytes(plainMp3);
+    const auto withTag = [&](const QString &name, const QByteArray &before, const QByteArray &after = {}) {
+        EXPECT_TRUE(WriteBytes(path(name), before + audio + after));
+        return path(name);
+    };
+    const auto coverPair = [&](int version) {
+        return Id3Tag(version,
+                      Id3Text(version, version == 2 ? "TT2" : "TIT2", "Pair") + Id3Picture(version, 4, back)
+                          + Id3Picture(version, 3, front));
+    };
+    const QStringList vorbisComments = {
+        "-metadata", "TITLE=Titel Ω",
+        "-metadata", "ARTIST=Björk",
+        "-metadata", "ALBUMARTIST=Various",
+        "-metadata", "TRACKNUMBER=3",
+        "-metadata", "TRACKTOTAL=12",
+        "-metadata", "DISCNUMBER=1",
+        "-metadata", "DISCTOTAL=2",
+        "-metadata", "DATE=2004",
+        "-metadata", "GENRE=Folk",
+        "-metadata", "COMPOSER=Composer",
+        "-metadata", "COMMENT=Note",
+        "-metadata", "REPLAYGAIN_TRACK_GAIN=-7.50 dB",
+        "-metadata", "REPLAYGAIN_ALBUM_PEAK=0.990000",
+        "-metadata", "MOOD=Calm",
+    };
+    const QStringList vorbisExpected = {"title=Titel Ω",
+                                        "artist=Björk",
+                                        "album_artist=Various",
+                                        "track=3/12",
+                                        "disc=1/2",
+                                        "date=2004",
+                                        "genre=Folk",
+                                        "composer=Composer",
+                                        "comment=Note",
+                                        "replaygain_track_gain=-7.50 dB",
+                                        "replaygain_album_peak=0.990000",
+                                        "MOOD=Calm"};
+    const auto lavfiSource = [&](const QString &name, const QStringList &codec) {
+        return ffmpeg(QStringList{"-f", "lavfi", "-i", "aevalsrc=0.5*sin(2*PI*(300+500*t)*t):s=48000:d=1.2"} + codec
+                      + vorbisComments + QStringList{path(name)});
+    };
+
+    const struct
+    {
+        const char *name;
+        std::function<QString()> source;
+        QStringList tags; // each must be among ffprobe's format tags
+        QByteArray cover; // the cover's bytes, or empty for none
+        const char *warning; // part of the result's warning, or "" for none
+    } cases[] = {
+        {"ID3v2.2 back then front, TPA and TCM",
+         [&] {
+             return withTag("v22.mp3",
+                            Id3Tag(2,
+                                   Id3Text(2, "TT2", "Pair") + Id3Text(2, "TPA", "2/3") + Id3Text(2, "TCM", "Comp")
+                                       + Id3Picture(2, 4, back) + Id3Picture(2, 3, front)));
+         },
+         {"title=Pair", "disc=2/3", "composer=Comp"},
+         front,
+         ""},
+        {"ID3v2.3 back then front", [&] { return withTag("v23.mp3", coverPair(3)); }, {"title=Pair"}, front, ""},
+        {"ID3v2.4 back then front", [&] { return withTag("v24.mp3", coverPair(4)); }, {"title=Pair"}, front, ""},
+        {"ID3v2.3 back cover only",
+         [&] { return withTag("back.mp3", Id3Tag(3, Id3Picture(3, 4, back))); },
+         {},
+         back,
+         ""},
+        {"ID3v2.3 Latin-1 text and ReplayGain",
+         [&] {
+             return withTag("v23rg.mp3",
+                            Id3Tag(3,
+                                   Id3Text(3, "TIT2", "Caf\xe9") + Id3Text(3, "TPE1", "Bj\xf6rk")
+                                       + Id3Txxx(3, "replaygain_track_gain", "-6.20 dB")
+                                       + Id3Txxx(3, "REPLAYGAIN_TRACK_PEAK", "0.98")));
+         },
+         {"title=Café", "artist=Björk", "replaygain_track_gain=-6.20 dB", "replaygain_track_peak=0.98"},
+         {},
+         ""},
+        {"ID3v1 Latin-1",
+         [&] { return withTag("v1.mp3", {}, Id3v1Tag("Caf\xe9", "Bj\xf6rk", 7)); },
+         {"title=Café", "artist=Björk", "album=Album", "date=1999", "track=7", "genre=Jazz"},
+         {},
+         ""},
+        {"APEv2 and ID3v1 after the audio",
+         [&] {
+             return withTag("ape.mp3", {},
+                            ApeTag({{"Title", "Ape \xc3\xa9"},
+                                    {"Album Artist", "AA"},
+                                    {"Track", "4/9"},
+                                    {"REPLAYGAIN_ALBUM_GAIN", "-5.00 dB"}})
+                                + Id3v1Tag("V1", "", 0));
+         },
+         {"title=V1", "album_artist=AA", "track=4/9", "replaygain_album_gain=-5.00 dB"},
+         {},
+         ""},
+        {"ID3v2.4 UTF-8 frame with invalid bytes",
+         [&] { return withTag("bad.mp3", Id3Tag(4, Id3Text(4, "TIT2", "ok\xff\xfe", 3))); },
+         {"title=ok\uFFFD\uFFFD"},
+         {},
+         "not valid text"},
+        {"cut-short front cover",
+         [&] {
+             return withTag("cut.mp3",
+                            Id3Tag(3, Id3Text(3, "TIT2", "Cut") + Id3Picture(3, 3, front.left(front.size() / 2))));
+         },
+         {"title=Cut"},
+         {},
+         "cover picture was left out"},
+        {"RIFF INFO in Latin-1",
+         [&] {
+             EXPECT_TRUE(
+                 WriteBytes(path("info.wav"), WavWithInfo(SineWavBytes({44100, 2, 1.0}), "Caf\xe9", "Bj\xf6rk")));
+             return path("info.wav");
+         },
+         {"title=Café", "artist=Björk"},
+         {},
+         ""},
+        {"Ogg Vorbis comments",
+         [&] {
+             return lavfiSource("vorbis.ogg", {"-c:a", "libvorbis"});
+         },
+         vorbisExpected,
+         {},
+         ""},
+        {"Opus comments",
+         [&] {
+             return lavfiSource("opus.opus", {"-c:a", "libopus"});
+         },
+         vorbisExpected,
+         {},
+         ""},
+        {"FLAC comments",
+         [&] {
+             return lavfiSource("flac.flac", {"-c:a", "flac"});
+         },
+         vorbisExpected,
+         {},
+         ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString source = c.source();
+        const QString m4a = source + ".m4a";
+        const engine::ConversionResult result = convert(source, m4a, engine::OutputFormat::Mp4);
+        ASSERT_TRUE(result.converted()) << result.reason;
+        if (*c.warning)
+            EXPECT_NE(result.warning.find(c.warning), std::string::npos) << result.warning;
+        else
+            EXPECT_EQ(result.warning, "");
+        const QStringList tags = FormatTags(m4a);
+        for (const QString &tag : c.tags)
+            EXPECT_TRUE(tags.contains(tag)) << tag.toStdString() << " not in " << tags.join(", ").toStdString();
+        EXPECT_EQ(CoverBytes(m4a), c.cover);
+    }
+}
+
+TEST_F(CarriedTags, Id3InRawAacHoldsTextOnlyAndTheSamePackets)
+{
+    const QByteArray cover = jpeg("noise.jpg", "nullsrc=s=256x256,geq=random(1)*255:128:128");
+    ASSERT_GE(cover.size(), 40 * 1024);
+    const QString source = path("covered.mp3");
+    ASSERT_TRUE(WriteBytes(source,
+                           Id3Tag(4,
+                                  Id3Text(4, "TIT2", "Title", 3) + Id3Text(4, "TPE1", "Artist", 3)
+                                      + Id3Frame(4, "COMM", QByteArray("\3eng\0Said", 9))
+                                      + Id3Txxx(4, "REPLAYGAIN_TRACK_GAIN", "-1.00 dB") + Id3Picture(4, 3, cover))
+                               + ReadBytes(mp3("plain.mp3", 44100, 2, 52001))));
+
+    engine::ConversionRequest plain;
+    plain.source = Path(source);
+    plain.destination = Path(path("plain.aac"));
+    ASSERT_TRUE(engine::Convert(plain).converted());
+    const engine::ConversionResult tagged = convert(source, path("tagged.aac"), engine::OutputFormat::Adts);
+    ASSERT_TRUE(tagged.converted()) << tagged.reason;
+
+    const QByteArray withTag = ReadBytes(path("tagged.aac"));
+    ASSERT_TRUE(withTag.startsWith(QByteArray("ID3\x04", 4)));
+    const qsizetype tagSize = 10 + ((withTag[6] << 21) | (withTag[7] << 14) | (withTag[8] << 7) | withTag[9]);
+    EXPECT_LT(tagSize, 1024); // no picture in it
+    EXPECT_EQ(withTag.mid(tagSize), ReadBytes(path("plain.aac"))); // the same AAC frames, byte for byte
+    EXPECT_EQ(Codecs(path("tagged.aac")), "aac");
+    const QStringList tags = FormatTags(path("tagged.aac"));
+    for (const char *tag : {"title=Title", "artist=Artist", "comment=Said", "REPLAYGAIN_TRACK_GAIN=-1.00 dB"})
+        EXPECT_TRUE(tags.contains(tag)) << tag << " not in " << tags.join(", ").toStdString();
+}
+
+} // namespace

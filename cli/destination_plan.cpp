@@ -59,8 +59,8 @@ DestinationPlan PlanDestinations(const std::vector<SourceFile> &sources, const s
 std::vector<PlannedFile> ShardOf(std::vector<PlannedFile> files, int index, int count)
 {
     // Longest first: each file goes to the part with the fewest bytes so far, then the fewest
-    // files (so that empty files spread too), then the lowest part. A stable sort keeps the given order among files of
-    // one size, so every run that is given the same list makes the same parts.
+    // files (so that empty files spread too), then the lowest part. A stable sort keeps the
+    // given order among files of one size, so every run given the same list makes the same parts.
     std::vector<std::size_t> bySize(files.size());
     std::iota(bySize.begin(), bySize.end(), std::size_t{0});
     std::stable_sort(bySize.begin(), bySize.end(),

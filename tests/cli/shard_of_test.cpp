@@ -82,7 +82,7 @@ TEST(ShardOf, EveryFileGoesToOnePartInOrderAndTheBytesSpreadEvenly)
             // the list into consecutive blocks puts the hours of the audiobook into one part.
             EXPECT_LE(slowest, total / static_cast<std::uintmax_t>(count) + largest);
             const bool oneSize = std::adjacent_find(library.sizes.begin(), library.sizes.end(), std::not_equal_to<>())
-                                 == library.sizes.end();
+                == library.sizes.end();
             if (oneSize && !files.empty()) {
                 EXPECT_LE(mostFiles - fewestFiles, 1u);
             }

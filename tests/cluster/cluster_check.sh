@@ -282,6 +282,8 @@ scancel "${job}_$long_task"
 wait "$submitted" && fail "sbatch --wait reported success for an array with a cancelled task"
 [ "$(squeue -h -j "$job" -o %T 2>/dev/null)" = "" ] || fail "the cancelled array is still queued"
 [ ! -e "$work/m4a-2/$long_result" ] || fail "the cancelled task left a result"
+[ "$(cat "$work"/reports-2/shard-*.jsonl | sources_with_status stopped)" = "$library/$long_name" ] ||
+    fail "the cancelled task's report does not name the long file as stopped"
 leftovers=$(find "$work/m4a-2" -name '.*' -type f)
 [ -z "$leftovers" ] || fail "the cancelled task left: $leftovers"
 submit "$work/reports-2/again" "$work/m4a-2" || fail "the resubmitted array failed: $(cat "$work/logs/sbatch.err")"

@@ -232,7 +232,7 @@ sources_with_status() {
 }
 
 # Submits the README's array from folder $1 writing to $2; sbatch's output goes to $1/sbatch.out.
-submit() { # <reports folder> <output folder> [&]
+submit() { # <reports folder> <output folder>
     mkdir -p "$1"
     (cd "$1" && eval "$(slurm_recipe "$2")" >sbatch.out 2>>"$work/logs/sbatch.err")
 }
@@ -326,7 +326,7 @@ fi
 /usr/sbin/sshd -D -e -f "$work/ssh/sshd_config" >>"$work/logs/sshd.log" 2>&1 &
 daemons=($! "${daemons[@]}")
 export PARALLEL_SSH="ssh -F $work/ssh/ssh_config"
-wait_for 10 $PARALLEL_SSH localhost true 2>>"$work/logs/sshd.log" || fail "sshd does not let the test in"
+wait_for 10 ssh -F "$work/ssh/ssh_config" localhost true 2>>"$work/logs/sshd.log" || fail "sshd does not let the test in"
 ssh_line=$(recipe "^parallel .* -S " "$work/m4a-ssh" | sed -E 's/ -S [^ ]+/ -S localhost,localhost/')
 mkdir "$work/reports-ssh"
 (cd "$work/reports-ssh" && eval "$ssh_line") 2>>"$work/logs/parallel.err" || fail "the ssh recipe failed: $ssh_line"
@@ -346,10 +346,18 @@ job=$(job_of "$work/reports-3")
 task_job=$(squeue -h -j "${job}_$long_task" -o %A)
 task_pids=$(scontrol listpids "$task_job" | awk 'NR > 1 { print $1 }')
 [ -n "$task_pids" ] || fail "no processes for task ${job}_$long_task"
-step_daemon=$(ps -o ppid= -p "$(echo "$task_pids" | head -n 1)")
+# The batch shell's parent, from /proc (no procps on a bare Debian).
+step_daemon=$(sed -E 's/.*\) [A-Za-z] ([0-9]+) .*/\1/' "/proc/$(echo "$task_pids" | head -n 1)/stat")
+[ "$(cat "/proc/$step_daemon/comm")" = slurmstepd ] || fail "the task's parent $step_daemon is not its slurmstepd"
 # shellcheck disable=SC2086
 kill -9 "$slurmd_pid" $step_daemon $task_pids
 wait "$slurmd_pid" 2>/dev/null || true
+# Its pid is free again: the cleanup must not signal whatever takes it next.
+running=()
+for pid in "${daemons[@]}"; do
+    [ "$pid" = "$slurmd_pid" ] || running+=("$pid")
+done
+daemons=("${running[@]}")
 wait_for 60 node_is 'down*' || fail "the controller did not find the node gone: $(sinfo -h -N)"
 echo "the node was found down after $((SECONDS - step)) s"
 state=$(scontrol show job "$task_job" | grep -o 'JobState=[A-Z_]*')

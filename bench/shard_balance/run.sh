@@ -1,11 +1,11 @@
 #!/bin/bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# How evenly --shard spreads the work of a skewed library: 1000 songs of about 3 minutes in
+# How evenly --shard spreads the work of a skewed library: 1000 songs of 2 to 4 minutes in
 # 100 folders and one folder of 12 one-hour files, all at 192 kbit/s, so that a file's size
 # stands for its work. The files are sparse (sizes only matter for the plan); each shard's
 # part comes from tallowmere-cli --list. For N = 4, 16 and 64 it prints the slowest shard's
 # work against the mean, and for 64 shards run 4 at a time (a Slurm array's %4) the time to
-# the last against a quarter of the whole. Takes a few seconds.
+# the last against a quarter of the whole. Takes about half a minute.
 #
 #   bench/shard_balance/run.sh [tallowmere-cli]
 set -euo pipefail

@@ -21,6 +21,8 @@ packages=(
   fonts-liberation xdg-utils xvfb xauth x11-utils
   help2man dpkg-dev lintian appstream desktop-file-utils bash-completion
   clang-format
+  # the cluster test: a Slurm cluster of one machine, sshd, jq to read the JSON reports
+  slurm-wlm munge openssh-server jq
 )
 # The fuzz targets need clang's libFuzzer; llvm-symbolizer names the lines in sanitizer reports.
 fuzz_packages=(clang libclang-rt-14-dev llvm)

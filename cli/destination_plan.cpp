@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/destination_plan.h"
 
-#include <iterator>
+#include <algorithm>
+#include <functional>
 #include <map>
+#include <numeric>
+#include <queue>
+#include <tuple>
 
 namespace cli {
 
@@ -54,14 +58,34 @@ DestinationPlan PlanDestinations(const std::vector<SourceFile> &sources, const s
 
 std::vector<PlannedFile> ShardOf(std::vector<PlannedFile> files, int index, int count)
 {
-    const auto boundary = [&](int part) {
-        return static_cast<std::ptrdiff_t>(files.size() * static_cast<std::size_t>(part)
-                                           / static_cast<std::size_t>(count));
-    };
-    const std::ptrdiff_t first = boundary(index - 1);
-    const std::ptrdiff_t last = boundary(index);
-    return std::vector<PlannedFile>(std::make_move_iterator(files.begin() + first),
-                                    std::make_move_iterator(files.begin() + last));
+    // Longest first: each file goes to the part with the fewest bytes so far, then the fewest
+    // files (so that empty files spread too), then the lowest part. A stable sort keeps the
+    // given order among files of one size, so every run given the same list makes the same parts.
+    std::vector<std::size_t> bySize(files.size());
+    std::iota(bySize.begin(), bySize.end(), std::size_t{0});
+    std::stable_sort(bySize.begin(), bySize.end(),
+                     [&](std::size_t a, std::size_t b) { return files[a].source.size > files[b].source.size; });
+
+    // Parts past the number of files never receive one, so they need no place in the heap.
+    const std::size_t parts = std::min(files.size(), static_cast<std::size_t>(count));
+    using Load = std::tuple<std::uintmax_t, std::size_t, std::size_t>; // bytes, files, part from 0
+    std::priority_queue<Load, std::vector<Load>, std::greater<Load>> lightest;
+    for (std::size_t part = 0; part < parts; ++part)
+        lightest.push({0, 0, part});
+    std::vector<bool> mine(files.size(), false);
+    const std::size_t wanted = static_cast<std::size_t>(index - 1);
+    for (const std::size_t file : bySize) {
+        const auto [bytes, taken, part] = lightest.top();
+        lightest.pop();
+        mine[file] = part == wanted;
+        lightest.push({bytes + files[file].source.size, taken + 1, part});
+    }
+
+    std::vector<PlannedFile> shard;
+    for (std::size_t file = 0; file < files.size(); ++file)
+        if (mine[file])
+            shard.push_back(std::move(files[file]));
+    return shard;
 }
 
 } // namespace cli

@@ -40,8 +40,10 @@ DestinationPlan PlanDestinations(const std::vector<SourceFile> &sources, const s
                                  bool keepTree, const std::string &extension);
 
 /**
- * Part `index` (from 1) of `count` of the planned files, cut by their position: runs with every
- * index from 1 to `count` take each file exactly once.
+ * Part `index` (from 1) of `count` of the planned files, in their given order. The parts share
+ * the source bytes as evenly as a longest-first greedy split does: runs with every index from 1
+ * to `count`, given the same files in the same order with the same sizes, take each file exactly
+ * once without knowing of each other.
  */
 std::vector<PlannedFile> ShardOf(std::vector<PlannedFile> files, int index, int count);
 

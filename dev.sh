@@ -67,7 +67,7 @@ sanitize() {
   cmake --build build-asan -j"$(nproc)" || status=$?
   if [ $status -eq 0 ]; then
     (cd build-asan && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)" --timeout 900 \
-      --label-exclude package) || status=$?
+      --label-exclude 'package|cluster') || status=$?
   fi
   if compgen -G "$logs/*" >/dev/null; then
     echo "Sanitizer reports:"

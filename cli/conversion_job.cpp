@@ -18,13 +18,18 @@ void Convert(const PlannedFile &file, const JobSettings &settings, const std::at
 {
     JobDeadline deadline(stop, settings.timeLimit, givenUp);
     engine::PublishRules publishing{settings.overwrite, std::nullopt, settings.published};
-    const engine::ExistingResult existing
-        = engine::JudgeExistingResult(file.destination, file.source.path, &deadline.stop());
+    // With --overwrite only a folder in the way matters; judging would read both files for nothing.
+    engine::ExistingResult existing;
+    if (!settings.overwrite)
+        existing = engine::JudgeExistingResult(file.destination, file.source.path, &deadline.stop());
+    else if (std::filesystem::is_directory(file.destination))
+        existing = {
+            engine::ExistingResult::State::InTheWay, "a folder is in the way: '" + file.destination.string() + "'", {}};
     if (existing.state == Existing::InTheWay) {
         report.reason = existing.reason;
         return;
     }
-    if (existing.state == Existing::Whole && !settings.overwrite) {
+    if (existing.state == Existing::Whole) {
         report.status = FileReport::Status::Skipped;
         return;
     }

@@ -363,9 +363,11 @@ echo "the node was found down after $((SECONDS - step)) s"
 state=$(scontrol show job "$task_job" | grep -o 'JobState=[A-Z_]*')
 [ "$state" = JobState=NODE_FAIL ] || fail "the task on the dead node is in $state, not NODE_FAIL"
 start_slurmd
-# The array's other tasks run once the node is back.
+# The array's other tasks run once the node is back. sbatch --wait may return as soon as the
+# task on the dead node fails, with the others still queued: the queue itself must empty.
 wait "$submitted" || true
-[ "$(squeue -h -j "$job" -o %T 2>/dev/null)" = "" ] || fail "the array is still queued after its node died"
+array_done() { [ "$(squeue -h -j "$job" -o %T 2>/dev/null)" = "" ]; }
+wait_for 60 array_done || fail "the array is still queued after its node died: $(squeue -h -j "$job" 2>&1)"
 [ ! -e "$work/m4a-3/$long_result" ] || fail "the task on the dead node left a result"
 submit "$work/reports-3/again" "$work/m4a-3" || fail "the resubmitted array failed: $(cat "$work/logs/sbatch.err")"
 check_resubmission "$work/reports-3" "$work/m4a-3" "the array after the node died"

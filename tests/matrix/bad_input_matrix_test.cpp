@@ -337,13 +337,27 @@ void BadInputMatrixTest::sparseSourcesStaySparse()
         QVERIFY(file.resize(qint64(1) << 30));
     }
     QVERIFY(IsSparse(huge, qint64(1) << 30));
-    // Holes around the audio: the copy must hold the same bytes in the same places.
+    // Holes around the audio: the copy must hold the same bytes in the same places. The hole
+    // before it is an ID3v2 tag's padding (zeros, as taggers leave room), so FFmpeg's probe,
+    // which reads past the tag, still takes the file for MP3.
     {
+        constexpr int TagSize = 2 << 20;
         QFile file(patchy);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        QVERIFY(file.seek(4 << 20));
+        const char header[10] = {'I',
+                                 'D',
+                                 '3',
+                                 4,
+                                 0,
+                                 0,
+                                 char((TagSize >> 21) & 0x7F),
+                                 char((TagSize >> 14) & 0x7F),
+                                 char((TagSize >> 7) & 0x7F),
+                                 char(TagSize & 0x7F)};
+        QVERIFY(file.write(header, sizeof header) == sizeof header);
+        QVERIFY(file.seek(sizeof header + TagSize));
         QVERIFY(file.write(ReadBytes(media_.stereoMp3)) > 0);
-        QVERIFY(file.resize(file.size() + (64 << 10)));
+        QVERIFY(file.resize(file.size() + (16 << 10)));
     }
     QVERIFY(WriteBytes(music + "/huge.aac", EarlierResult));
     const QStringList list{music + "/small.mp3", huge, patchy};

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/conversion_job.h"
 
+#include "cli/planned_action.h"
+
 #include "engine/conversion.h"
-#include "engine/existing_result.h"
 
 #include <chrono>
 #include <exception>
@@ -11,26 +12,25 @@ namespace cli {
 
 namespace {
 
-using Existing = engine::ExistingResult::State;
-
 void Convert(const PlannedFile &file, const JobSettings &settings, const std::atomic<bool> &stop,
              const std::function<void()> &givenUp, FileReport &report)
 {
     JobDeadline deadline(stop, settings.timeLimit, givenUp);
     engine::PublishRules publishing{settings.overwrite, std::nullopt, settings.published};
-    const engine::ExistingResult existing
-        = engine::JudgeExistingResult(file.destination, file.source.path, &deadline.stop());
-    if (existing.state == Existing::InTheWay) {
-        report.reason = existing.reason;
-        return;
-    }
-    if (existing.state == Existing::Whole && !settings.overwrite) {
-        report.status = FileReport::Status::Skipped;
-        return;
-    }
-    if (existing.state == Existing::NotWhole) {
-        publishing.replaceable = existing.entry;
-        report.warning = "the file under its result's name was no whole result (" + existing.reason + ")";
+    const ActionChoice choice = ChooseAction(file, settings.overwrite, settings.update, &deadline.stop());
+    switch (choice.action) {
+    case PlannedAction::Blocked: report.reason = choice.existing.reason; return;
+    case PlannedAction::Skip: report.status = FileReport::Status::Skipped; return;
+    case PlannedAction::Update:
+        // The older result gives way to the new one, as a result that is not whole does.
+        publishing.replaceable = choice.existing.entry;
+        break;
+    case PlannedAction::Redo:
+        publishing.replaceable = choice.existing.entry;
+        report.warning = "the file under its result's name was no whole result (" + choice.existing.reason + ")";
+        break;
+    case PlannedAction::Convert:
+    case PlannedAction::Overwrite: break;
     }
     std::error_code error;
     std::filesystem::create_directories(file.destination.parent_path(), error);

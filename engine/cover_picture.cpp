@@ -31,7 +31,8 @@ void ReadJpegSize(std::string_view bytes, int &width, int &height)
             continue;
         }
         const int length = BigEndian(bytes, at + 2, 2);
-        const bool startOfFrame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        const bool startOfFrame
+            = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
         if (startOfFrame) {
             if (at + 9 > bytes.size())
                 return;
@@ -59,7 +60,8 @@ std::string CoverProblem(const CoverPicture &picture)
         break;
     }
     case CoverPicture::Kind::Png:
-        if (!std::string_view(picture.bytes).starts_with(PngSignature) || !std::string_view(picture.bytes).ends_with(PngEnd))
+        if (!std::string_view(picture.bytes).starts_with(PngSignature)
+            || !std::string_view(picture.bytes).ends_with(PngEnd))
             return "it is damaged or cut short";
         break;
     case CoverPicture::Kind::Other:

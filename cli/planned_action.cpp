@@ -29,9 +29,9 @@ ActionChoice ChooseAction(const PlannedFile &file, bool overwrite, bool update, 
     case State::NotWhole: choice.action = PlannedAction::Redo; break;
     case State::InTheWay: choice.action = PlannedAction::Blocked; break;
     case State::Whole:
-        choice.action = overwrite                    ? PlannedAction::Overwrite
-            : update && SourceIsNewer(file)          ? PlannedAction::Update
-                                                     : PlannedAction::Skip;
+        choice.action = overwrite           ? PlannedAction::Overwrite
+            : update && SourceIsNewer(file) ? PlannedAction::Update
+                                            : PlannedAction::Skip;
         break;
     }
     return choice;

@@ -25,7 +25,8 @@ struct ActionChoice
 };
 
 /** The action for `file`: `overwrite` redoes whole results, `update` those older than their source. */
-ActionChoice ChooseAction(const PlannedFile &file, bool overwrite, bool update, const std::atomic<bool> *stop = nullptr);
+ActionChoice ChooseAction(const PlannedFile &file, bool overwrite, bool update,
+                          const std::atomic<bool> *stop = nullptr);
 
 /** The action's name in --list: "convert", "skip", "update", "redo", "overwrite" or "blocked". */
 const char *ActionName(PlannedAction action);

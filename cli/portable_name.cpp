@@ -71,9 +71,8 @@ std::string PortableName(std::string_view name)
     std::string portable;
     portable.reserve(name.size());
     for (const char c : name)
-        portable += static_cast<unsigned char>(c) < 0x20 || c == 0x7F || Refused.find(c) != std::string_view::npos
-            ? '_'
-            : c;
+        portable
+            += static_cast<unsigned char>(c) < 0x20 || c == 0x7F || Refused.find(c) != std::string_view::npos ? '_' : c;
     DropTrailingDotsAndSpaces(portable);
 
     // A device name is reserved whatever follows its first dot ("nul.tar.gz" too).

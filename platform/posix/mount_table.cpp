@@ -23,7 +23,8 @@ std::string Unescaped(const std::string &field)
     for (std::size_t i = 0; i < field.size(); ++i) {
         if (field[i] == '\\' && i + 3 < field.size()) {
             const std::string digits = field.substr(i + 1, 3);
-            if (digits.size() == 3 && std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '7'; })) {
+            if (digits.size() == 3
+                && std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '7'; })) {
                 text += static_cast<char>(std::stoi(digits, nullptr, 8));
                 i += 3;
                 continue;
@@ -52,7 +53,8 @@ std::optional<MountEntry> FindMount(std::string_view mountInfo, unsigned major, 
     while (std::getline(lines, line)) {
         // id parent major:minor root mount-point options [optional fields...] - type source super-options
         std::istringstream fields(line);
-        std::vector<std::string> words{std::istream_iterator<std::string>(fields), std::istream_iterator<std::string>()};
+        std::vector<std::string> words{std::istream_iterator<std::string>(fields),
+                                       std::istream_iterator<std::string>()};
         const auto separator = std::find(words.begin(), words.end(), "-");
         if (words.size() < 6 || separator == words.end() || std::distance(separator, words.end()) < 3
             || words[2] != device)
@@ -73,7 +75,8 @@ std::optional<MountEntry> MountHolding(const std::filesystem::path &path)
     while (!std::filesystem::exists(existing, error) && existing.has_relative_path())
         existing = existing.parent_path();
     const std::filesystem::path resolved = std::filesystem::canonical(existing, error);
-    struct stat status{};
+    struct stat status
+    { };
     if (error || ::stat(resolved.c_str(), &status) != 0)
         return std::nullopt;
     std::ifstream table("/proc/self/mountinfo");
@@ -84,7 +87,8 @@ std::optional<MountEntry> MountHolding(const std::filesystem::path &path)
 std::string BootSectorFileSystem(const std::filesystem::path &device)
 {
     // Only a block device is opened: a source such as a FIFO would never answer.
-    struct stat status{};
+    struct stat status
+    { };
     if (::stat(device.c_str(), &status) != 0 || !S_ISBLK(status.st_mode))
         return {};
     const int fd = ::open(device.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);

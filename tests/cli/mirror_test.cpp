@@ -34,7 +34,8 @@ struct FileState
 
 FileState StateOf(const QString &path)
 {
-    struct stat status{};
+    struct stat status
+    { };
     if (::stat(QFile::encodeName(path).constData(), &status) != 0)
         return {};
     return {status.st_ino, status.st_mtim};
@@ -51,8 +52,8 @@ protected:
         const QString wav = path("tone.wav");
         ASSERT_TRUE(WriteBytes(wav, SineWavBytes({44100, 2, 1.0})));
         for (const QString &name : QStringList{"Artist/Album/01 First.mp3", "Artist/Album/02 Second.mp3",
-                                    "Artist/Late Album./08 C8 The End?.mp3", "Artist/Late Album./CON.mp3",
-                                    "Artist/Late Album./trailing. .mp3", "Other/Bare/01 Alone.mp3"}) {
+                                               "Artist/Late Album./08 C8 The End?.mp3", "Artist/Late Album./CON.mp3",
+                                               "Artist/Late Album./trailing. .mp3", "Other/Bare/01 Alone.mp3"}) {
             QDir().mkpath(QFileInfo(path("lib/" + name)).path());
             ASSERT_TRUE(EncodeMp3(wav, path("lib/" + name), {"--tt", QFileInfo(name).baseName(), "--ta", "Artist"}));
         }
@@ -79,8 +80,9 @@ protected:
     {
         const QString scratch = path("extracted.cover");
         QFile::remove(scratch);
-        RunProcess("ffmpeg", {"-nostdin", "-v", "error", "-y", "-i", m4a, "-map", "0:v?", "-c", "copy", "-f", "image2",
-                              "-update", "1", scratch});
+        RunProcess("ffmpeg",
+                   {"-nostdin", "-v", "error", "-y", "-i", m4a, "-map", "0:v?", "-c", "copy", "-f", "image2", "-update",
+                    "1", scratch});
         return ReadBytes(scratch);
     }
 
@@ -208,9 +210,10 @@ TEST_F(LibraryMirror, PortableNamesAreValidOnFatAndClashWithoutRegardToCase)
 {
     const ProcessResult run = cli({"--portable-names", "--format", "m4a", "-o", "out", "--base", "lib", "lib/Artist"});
     ASSERT_EQ(run.exitCode, 0) << run.standardError.constData();
-    EXPECT_EQ(filesBelow(path("out")),
-              QStringList({"Artist/Album/01 First.m4a", "Artist/Album/02 Second.m4a", "Artist/Late Album/08 C8 The End_.m4a",
-                           "Artist/Late Album/CON_.m4a", "Artist/Late Album/trailing. .m4a"}));
+    EXPECT_EQ(
+        filesBelow(path("out")),
+        QStringList({"Artist/Album/01 First.m4a", "Artist/Album/02 Second.m4a", "Artist/Late Album/08 C8 The End_.m4a",
+                     "Artist/Late Album/CON_.m4a", "Artist/Late Album/trailing. .m4a"}));
 
     // "x?" and "x_", "a" and "A" are one name on such a stick.
     QDir().mkpath(path("clash"));
@@ -292,7 +295,8 @@ TEST_F(LibraryMirror, AnExfatOutputGetsPortableNamesByDefaultSaidOnce)
     EXPECT_EQ(coverOf(out + "/Artist/Late Album/CON_.m4a"), ReadBytes(path("lib/Artist/Late Album./folder.png")));
 
     // A second run finds every result whole, under the same names.
-    const ProcessResult again = cli({"--list", "--format", "m4a", "-o", out, "--base", "lib", "lib/Artist/Late Album."});
+    const ProcessResult again
+        = cli({"--list", "--format", "m4a", "-o", out, "--base", "lib", "lib/Artist/Late Album."});
     EXPECT_EQ(again.standardOutput.count("skip\t"), 3) << again.standardOutput.constData();
 }
 
@@ -303,10 +307,10 @@ TEST_F(LibraryMirror, TheLiveLineFitsAFortyColumnTerminal)
         ASSERT_TRUE(QFile::copy(path("lib/Other/Bare/01 Alone.mp3"), path(QStringLiteral("many/%1.mp3").arg(i))));
     const QString session = QStringLiteral("tallowmere-%1").arg(::getpid());
     const QString done = path("done");
-    const QString command = QStringLiteral("cd '%1' && '%2' -j 1 -o out many; touch '%3'; sleep 60")
-                                .arg(folder_.path(), Cli, done);
-    const ProcessResult started = RunProcess(
-        "tmux", {"-f", "/dev/null", "new-session", "-d", "-s", session, "-x", "40", "-y", "20", command});
+    const QString command
+        = QStringLiteral("cd '%1' && '%2' -j 1 -o out many; touch '%3'; sleep 60").arg(folder_.path(), Cli, done);
+    const ProcessResult started
+        = RunProcess("tmux", {"-f", "/dev/null", "new-session", "-d", "-s", session, "-x", "40", "-y", "20", command});
     ASSERT_EQ(started.exitCode, 0) << "tmux: " << started.standardError.constData();
     for (int i = 0; i < 600 && !QFileInfo::exists(done); ++i)
         QThread::msleep(100);

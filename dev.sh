@@ -23,6 +23,8 @@ packages=(
   clang-format
   # the cluster test: a Slurm cluster of one machine, sshd, jq to read the JSON reports
   slurm-wlm munge openssh-server jq
+  # the library mirror's tests: an exFAT output through FUSE, a narrow terminal
+  exfat-fuse exfatprogs tmux
 )
 # The fuzz targets need clang's libFuzzer; llvm-symbolizer names the lines in sanitizer reports.
 fuzz_packages=(clang libclang-rt-14-dev llvm)

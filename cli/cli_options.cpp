@@ -125,6 +125,10 @@ CliOptions ParseCliOptions(int argc, const char *const *argv)
             options.keepTree = true;
         } else if (argument == "--overwrite") {
             options.overwrite = true;
+        } else if (argument == "--update" || argument == "-u") {
+            options.update = true;
+        } else if (argument == "--portable-names") {
+            options.portableNames = true;
         } else if (argument == "--quiet" || argument == "-q") {
             quiet = true;
         } else if (argument == "--no-tags") {
@@ -141,6 +145,11 @@ CliOptions ParseCliOptions(int argc, const char *const *argv)
                 if (missing || folder->empty())
                     return Invalid("option -o/--output needs a folder");
                 options.outputFolder = *folder;
+            } else if (const auto base = arguments.value(argument, "", "--base", missing)) {
+                if (missing || base->empty())
+                    return Invalid("option --base needs a folder");
+                options.baseFolder = *base;
+                options.keepTree = true;
             } else if (const auto extension = arguments.value(argument, "", "--ext", missing)) {
                 std::string_view text = *extension;
                 if (text.starts_with('.'))
@@ -186,7 +195,8 @@ CliOptions ParseCliOptions(int argc, const char *const *argv)
     if (options.id3 && options.format != engine::OutputFormat::Adts)
         return Invalid("--id3 is for --format aac; an .m4a file carries the tags unless --no-tags");
     if (options.keepTree && options.outputFolder.empty())
-        return Invalid("--keep-tree needs an output folder (-o DIR)");
+        return Invalid(options.baseFolder.empty() ? "--keep-tree needs an output folder (-o DIR)"
+                                                  : "--base needs an output folder (-o DIR)");
     if (options.paths.empty())
         return Invalid("no file or folder given");
     if (options.extensions.empty())
@@ -204,20 +214,29 @@ std::string CliUsageText()
            "\n"
            "  -o, --output DIR    write the results into DIR (made if missing); default: beside each source\n"
            "      --keep-tree     below DIR, keep each result's path relative to the folder it was found in\n"
+           "      --base BASE     below DIR, keep each result's path relative to BASE, whatever folders or\n"
+           "                      files are named (each must lie below BASE); implies --keep-tree\n"
            "      --ext EXT       take files with this extension from folders (repeatable; default mp3;\n"
            "                      letter case does not matter)\n"
            "      --format FORMAT aac: raw AAC (default); m4a: MP4 audio cut to the source's exact length\n"
-           "      --no-tags       m4a: leave out the source's tags and cover (carried over by default)\n"
+           "      --no-tags       m4a: leave out the source's tags and cover (carried over by default; a\n"
+           "                      source without a picture gets cover, folder, front or album .jpg/.png\n"
+           "                      from its folder)\n"
            "      --id3           aac: write the source's text tags as an ID3v2.4 tag at the start of the\n"
            "                      file (no picture: covers need --format m4a)\n"
            "      --overwrite     replace existing results (default: skip whole ones; a file under a\n"
            "                      result's name that is empty, no AAC or too short is converted again)\n"
+           "  -u, --update        also convert again a result whose source was modified after it\n"
+           "      --portable-names  make result names valid on FAT, exFAT and NTFS (? : * \" < > | \\ and\n"
+           "                      control characters to _, no trailing dots or spaces, CON, NUL... get _,\n"
+           "                      at most 255 UTF-16 units); on by default when DIR is on such a file system\n"
            "  -j, --jobs N        files converted at once (default: the processors this process may use)\n"
            "  -b, --bitrate KBPS  average bit rate in kbit/s (default: 64 per channel, 128 for stereo)\n"
            "      --time-limit S  processor seconds one file may take (default: 60 plus half its audio's\n"
            "                      length; a file whose reads stand still for 60 s fails too); 0: no limit\n"
            "      --shard K/N     sort the inputs by path, cut them into N parts and convert part K\n"
-           "      --list          print each source and its result, tab-separated; convert nothing\n"
+           "      --list          print what a run would do with each file (convert, skip, update, redo,\n"
+           "                      overwrite, blocked), its source and its result, tab-separated; convert nothing\n"
            "  -q, --quiet         print only failures\n"
            "      --json          print one JSON object per file on standard output\n"
            "  -h, --help          show this text\n"

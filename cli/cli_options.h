@@ -28,7 +28,10 @@ struct CliOptions
     std::vector<std::string> extensions; // lower case, without the dot; "mp3" when none is given
     std::string outputFolder; // empty: each result beside its source
     bool keepTree = false;
+    std::string baseFolder; // --base: with --keep-tree, results keep the sources' paths below this folder
     bool overwrite = false;
+    bool update = false; // convert again the whole results whose source is newer
+    bool portableNames = false; // result names valid on FAT, exFAT and NTFS (also on by default on those)
     int jobs = 0; // 0: the processors the process may use
     long bitRate = 0; // bit/s; 0: 64 kbit/s per channel
     Output output = Output::Progress;

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/conversion_job.h"
 
+#include "cli/planned_action.h"
+
 #include "engine/conversion.h"
-#include "engine/existing_result.h"
 
 #include <chrono>
 #include <exception>
@@ -11,31 +12,25 @@ namespace cli {
 
 namespace {
 
-using Existing = engine::ExistingResult::State;
-
 void Convert(const PlannedFile &file, const JobSettings &settings, const std::atomic<bool> &stop,
              const std::function<void()> &givenUp, FileReport &report)
 {
     JobDeadline deadline(stop, settings.timeLimit, givenUp);
     engine::PublishRules publishing{settings.overwrite, std::nullopt, settings.published};
-    // With --overwrite only a folder in the way matters; judging would read both files for nothing.
-    engine::ExistingResult existing;
-    if (!settings.overwrite)
-        existing = engine::JudgeExistingResult(file.destination, file.source.path, &deadline.stop());
-    else if (std::filesystem::is_directory(file.destination))
-        existing = {
-            engine::ExistingResult::State::InTheWay, "a folder is in the way: '" + file.destination.string() + "'", {}};
-    if (existing.state == Existing::InTheWay) {
-        report.reason = existing.reason;
-        return;
-    }
-    if (existing.state == Existing::Whole) {
-        report.status = FileReport::Status::Skipped;
-        return;
-    }
-    if (existing.state == Existing::NotWhole) {
-        publishing.replaceable = existing.entry;
-        report.warning = "the file under its result's name was no whole result (" + existing.reason + ")";
+    const ActionChoice choice = ChooseAction(file, settings.overwrite, settings.update, &deadline.stop());
+    switch (choice.action) {
+    case PlannedAction::Blocked: report.reason = choice.existing.reason; return;
+    case PlannedAction::Skip: report.status = FileReport::Status::Skipped; return;
+    case PlannedAction::Update:
+        // The older result gives way to the new one, as a result that is not whole does.
+        publishing.replaceable = choice.existing.entry;
+        break;
+    case PlannedAction::Redo:
+        publishing.replaceable = choice.existing.entry;
+        report.warning = "the file under its result's name was no whole result (" + choice.existing.reason + ")";
+        break;
+    case PlannedAction::Convert:
+    case PlannedAction::Overwrite: break;
     }
     std::error_code error;
     std::filesystem::create_directories(file.destination.parent_path(), error);

@@ -21,13 +21,15 @@ struct JobSettings
     engine::OutputFormat format = engine::OutputFormat::Adts;
     bool tags = false; // carry the source's tags over
     bool overwrite = false;
+    bool update = false; // convert again a whole result whose source was modified after it
     TimeLimit timeLimit;
     engine::PublishedResults *published = nullptr; // the run's results, which no other result replaces
 };
 
 /**
  * Converts one planned file in process: skipped when a whole result exists (unless
- * settings.overwrite; a file under the result's name that is no whole result is converted again),
+ * settings.overwrite, or settings.update and the source is newer; a file under the result's name
+ * that is no whole result is converted again),
  * its folder made when missing, then the engine's conversion, stopped (leaving no file) when `stop`
  * is raised or the time limit passes. A job that does not end after that calls `givenUp` from
  * another thread. Never throws: every failure is the report's reason.

@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/destination_plan.h"
 
+#include "cli/portable_name.h"
+
+#include <QString>
+
 #include <algorithm>
 #include <functional>
 #include <map>
@@ -19,34 +23,79 @@ std::filesystem::path ResultName(const std::filesystem::path &source, const std:
     return name;
 }
 
-// A path to compare by: folders resolved through their links, so two spellings of one file meet.
-std::filesystem::path Identity(const std::filesystem::path &path)
+// A path to compare by: folders resolved through their links, so two spellings of one file meet;
+// case-folded where the results' names are compared without regard to case.
+std::filesystem::path Identity(const std::filesystem::path &path, bool foldCase)
 {
     std::error_code error;
-    const std::filesystem::path resolved = std::filesystem::weakly_canonical(path, error);
-    return error ? path.lexically_normal() : resolved;
+    std::filesystem::path resolved = std::filesystem::weakly_canonical(path, error);
+    if (error)
+        resolved = path.lexically_normal();
+    if (!foldCase)
+        return resolved;
+    return QString::fromStdString(resolved.string()).toCaseFolded().toStdString();
+}
+
+std::filesystem::path AbsoluteNormal(const std::filesystem::path &path)
+{
+    std::error_code error;
+    std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    if (error)
+        absolute = path;
+    absolute = absolute.lexically_normal();
+    // "/music/" and "/music" are one folder.
+    if (absolute.has_relative_path() && absolute.filename().empty())
+        absolute = absolute.parent_path();
+    return absolute;
+}
+
+// Whether `path` lies below `folder`, both absolute and normalized.
+bool IsBelow(const std::filesystem::path &path, const std::filesystem::path &folder)
+{
+    const auto [stop, pathStop] = std::mismatch(folder.begin(), folder.end(), path.begin(), path.end());
+    return stop == folder.end() && pathStop != path.end();
+}
+
+// `relative` with each of its folders' names made portable.
+std::filesystem::path PortableFolders(const std::filesystem::path &relative)
+{
+    std::filesystem::path portable;
+    for (const std::filesystem::path &part : relative) {
+        if (part == "." || part.empty())
+            continue;
+        portable /= part == ".." ? part : std::filesystem::path(PortableName(part.string()));
+    }
+    return portable;
 }
 
 } // namespace
 
-DestinationPlan PlanDestinations(const std::vector<SourceFile> &sources, const std::filesystem::path &outputFolder,
-                                 bool keepTree, const std::string &extension)
+DestinationPlan PlanDestinations(const std::vector<SourceFile> &sources, const PlacementRules &rules)
 {
     DestinationPlan plan;
     std::map<std::filesystem::path, std::filesystem::path> sourceAt; // identity -> source
     std::map<std::filesystem::path, std::filesystem::path> destinationOf; // identity -> its source
     for (const SourceFile &source : sources)
-        sourceAt.emplace(Identity(source.path), source.path);
+        sourceAt.emplace(Identity(source.path, rules.portableNames), source.path);
+    const std::filesystem::path outputFolder
+        = rules.outputFolder.empty() ? std::filesystem::path() : AbsoluteNormal(rules.outputFolder);
+    const std::filesystem::path base = rules.base.empty() ? std::filesystem::path() : AbsoluteNormal(rules.base);
 
     for (const SourceFile &source : sources) {
         std::filesystem::path folder = source.path.parent_path();
         if (!outputFolder.empty()) {
-            folder = outputFolder;
-            if (keepTree && !source.root.empty())
-                folder /= source.path.parent_path().lexically_relative(source.root);
+            std::filesystem::path below;
+            if (rules.keepTree && !base.empty())
+                below = AbsoluteNormal(source.path).parent_path().lexically_relative(base);
+            else if (rules.keepTree && !source.root.empty())
+                below = source.path.parent_path().lexically_relative(source.root);
+            folder = outputFolder / (rules.portableNames ? PortableFolders(below) : below);
         }
-        const std::filesystem::path destination = (folder / ResultName(source.path, extension)).lexically_normal();
-        const std::filesystem::path identity = Identity(destination);
+        std::filesystem::path name = ResultName(source.path, rules.extension);
+        if (rules.portableNames)
+            name = PortableName(name.string());
+        const std::filesystem::path destination = (folder / name).lexically_normal();
+        const std::filesystem::path identity = Identity(destination, rules.portableNames);
         if (const auto replaced = sourceAt.find(identity); replaced != sourceAt.end())
             plan.clashes.push_back({source.path, replaced->second, destination});
         else if (const auto [earlier, added] = destinationOf.emplace(identity, source.path); !added)
@@ -54,6 +103,16 @@ DestinationPlan PlanDestinations(const std::vector<SourceFile> &sources, const s
         plan.files.push_back({source, destination});
     }
     return plan;
+}
+
+std::optional<std::filesystem::path> FirstSourceOutside(const std::vector<SourceFile> &sources,
+                                                        const std::filesystem::path &base)
+{
+    const std::filesystem::path folder = AbsoluteNormal(base);
+    for (const SourceFile &source : sources)
+        if (!IsBelow(AbsoluteNormal(source.path), folder))
+            return source.path;
+    return std::nullopt;
 }
 
 std::vector<PlannedFile> ShardOf(std::vector<PlannedFile> files, int index, int count)

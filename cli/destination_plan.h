@@ -4,6 +4,7 @@
 #include "cli/input_collection.h"
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,14 +31,28 @@ struct DestinationPlan
     std::vector<Clash> clashes;
 };
 
+/** How results are placed and named. */
+struct PlacementRules
+{
+    std::filesystem::path outputFolder; // empty: beside each source
+    bool keepTree = false; // below outputFolder, at the path the source had below the folder it was found under
+    std::filesystem::path base; // with keepTree: at the path the source has below this folder instead
+    std::string extension = ".aac"; // ".aac" or ".m4a"
+    bool portableNames = false; // names valid on FAT, exFAT and NTFS, compared without regard to case
+};
+
 /**
- * Where each result goes: the source's name with `extension` (".aac", ".m4a") in place of its own, beside the
- * source, or in `outputFolder` when one is given; with `keepTree`, below it at the path the
- * source had below the folder it was found under. Results that would clash are listed, so that
- * nothing is converted while one exists.
+ * Where each result goes: the source's name with the rules' extension in place of its own, beside
+ * the source, or in the output folder, below it as the rules say. With portable names, the file
+ * name and each folder made below the output folder are made portable (PortableName), and two
+ * results clash when their names differ only in case. Results that would clash are listed, so
+ * that nothing is converted while one exists.
  */
-DestinationPlan PlanDestinations(const std::vector<SourceFile> &sources, const std::filesystem::path &outputFolder,
-                                 bool keepTree, const std::string &extension);
+DestinationPlan PlanDestinations(const std::vector<SourceFile> &sources, const PlacementRules &rules);
+
+/** The first source not below `base` (both compared as absolute, normalized paths); nothing when all are. */
+std::optional<std::filesystem::path> FirstSourceOutside(const std::vector<SourceFile> &sources,
+                                                        const std::filesystem::path &base);
 
 /**
  * Part `index` (from 1) of `count` of the planned files, in their given order. The parts share

@@ -6,6 +6,8 @@
 #include "cli/input_collection.h"
 #include "cli/job_deadline.h"
 #include "cli/job_pool.h"
+#include "cli/planned_action.h"
+#include "cli/portable_file_system.h"
 #include "cli/progress_reporter.h"
 #include "cli/run_summary.h"
 #include "engine/result_publishing.h"
@@ -86,8 +88,23 @@ int main(int argc, char **argv)
     if (sharded)
         std::sort(sources.begin(), sources.end(),
                   [](const cli::SourceFile &a, const cli::SourceFile &b) { return a.path.native() < b.path.native(); });
-    cli::DestinationPlan plan
-        = cli::PlanDestinations(sources, options.outputFolder, options.keepTree, m4a ? ".m4a" : ".aac");
+    if (!options.baseFolder.empty()) {
+        if (const auto outside = cli::FirstSourceOutside(sources, options.baseFolder)) {
+            std::fprintf(stderr, "tallowmere-cli: '%s' does not lie below the --base folder '%s'\n", outside->c_str(),
+                         options.baseFolder.c_str());
+            return cli::ExitStatus::Usage;
+        }
+    }
+    bool portableNames = options.portableNames;
+    if (!portableNames && !options.outputFolder.empty()) {
+        const std::string fileSystem = cli::NameRefusingFileSystemOf(options.outputFolder);
+        portableNames = !fileSystem.empty();
+        if (portableNames && options.output != CliOptions::Output::Quiet)
+            std::fprintf(stderr, "tallowmere-cli: the output folder is on %s: result names are made portable\n",
+                         fileSystem.c_str());
+    }
+    cli::DestinationPlan plan = cli::PlanDestinations(
+        sources, {options.outputFolder, options.keepTree, options.baseFolder, m4a ? ".m4a" : ".aac", portableNames});
     // Clashes are checked over all the inputs, so that every shard refuses the same run.
     if (!plan.clashes.empty()) {
         cli::PrintClashes(plan.clashes, {!options.outputFolder.empty(), options.keepTree}, stderr);
@@ -100,8 +117,10 @@ int main(int argc, char **argv)
             sources.push_back(file.source);
     }
     if (options.list) {
-        for (const cli::PlannedFile &file : plan.files)
-            std::printf("%s\t%s\n", file.source.path.c_str(), file.destination.c_str());
+        for (const cli::PlannedFile &file : plan.files) {
+            const cli::PlannedAction action = cli::ChooseAction(file, options.overwrite, options.update).action;
+            std::printf("%s\t%s\t%s\n", cli::ActionName(action), file.source.path.c_str(), file.destination.c_str());
+        }
         return cli::ExitStatus::Success;
     }
 
@@ -121,8 +140,13 @@ int main(int argc, char **argv)
     }
     RemoveStaleTemporaryFiles(plan.files, options.output == CliOptions::Output::Quiet);
     engine::PublishedResults published;
-    cli::JobSettings settings{options.bitRate, options.format, m4a ? options.tags : options.id3, options.overwrite, {},
-                              &published};
+    cli::JobSettings settings;
+    settings.bitRate = options.bitRate;
+    settings.format = options.format;
+    settings.tags = m4a ? options.tags : options.id3;
+    settings.overwrite = options.overwrite;
+    settings.update = options.update;
+    settings.published = &published;
     if (options.timeLimitSeconds >= 0)
         settings.timeLimit.fixed = std::chrono::seconds(options.timeLimitSeconds);
     const int jobs = options.jobs > 0 ? options.jobs : platform::UsableProcessorCount();

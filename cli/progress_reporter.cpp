@@ -1,15 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/progress_reporter.h"
 
+#include "platform/terminal.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QString>
 
+#include <algorithm>
 #include <cmath>
 
 namespace cli {
 
 namespace {
+
+// Clears from the cursor to the end of the terminal's line.
+constexpr char ClearLine[] = "\x1b[K";
 
 std::string DisplayPath(const std::filesystem::path &path)
 {
@@ -55,13 +61,14 @@ std::string JsonLine(const FileReport &report)
 }
 
 ProgressReporter::ProgressReporter(CliOptions::Output output, bool terminal, std::size_t files, std::uintmax_t bytes,
-                                   std::FILE *out, std::FILE *errors)
+                                   std::FILE *out, std::FILE *errors, std::function<int()> columns)
     : output_(output)
     , live_(output == CliOptions::Output::Progress && terminal)
     , files_(files)
     , bytes_(bytes)
     , out_(out)
     , errors_(errors)
+    , columns_(columns ? std::move(columns) : [out] { return platform::TerminalColumns(fileno(out)); })
 { }
 
 void ProgressReporter::fileFinished(const FileReport &report)
@@ -91,9 +98,8 @@ void ProgressReporter::fileFinished(const FileReport &report)
     if (live_) {
         if (failed) {
             // The failure stays above the live line.
-            std::fprintf(out_, "\r%*s\rfailed: %s: %s\n", static_cast<int>(lastLength_), "",
-                         DisplayPath(report.source).c_str(), report.reason.c_str());
-            lastLength_ = 0;
+            std::fprintf(out_, "\r%sfailed: %s: %s\n", ClearLine, DisplayPath(report.source).c_str(),
+                         report.reason.c_str());
         }
         drawLiveLine();
         return;
@@ -161,11 +167,13 @@ std::string ProgressReporter::liveLine() const
 
 void ProgressReporter::drawLiveLine()
 {
-    const std::string line = liveLine();
-    const int padding = lastLength_ > line.size() ? static_cast<int>(lastLength_ - line.size()) : 0;
-    std::fprintf(out_, "\r%s%*s", line.c_str(), padding, "");
+    std::string line = liveLine();
+    // The last column stays empty: a line that fills it makes some terminals wrap at once.
+    const int columns = columns_();
+    if (columns > 0)
+        line.resize(std::min(line.size(), static_cast<std::size_t>(columns - 1)));
+    std::fprintf(out_, "\r%s%s", line.c_str(), ClearLine);
     std::fflush(out_);
-    lastLength_ = line.size();
 }
 
 } // namespace cli

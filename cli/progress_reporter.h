@@ -7,21 +7,24 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <mutex>
 #include <string>
 
 namespace cli {
 
 /**
- * Shows a run's progress: on a terminal one live line (files done of total, failures, speed in
+ * Shows a run's progress: on a terminal one live line, cut to the terminal's width at each draw so
+ * that it never wraps (files done of total, failures, speed in
  * audio seconds per second, time left); otherwise one line per finished file; only the failures
  * with --quiet; one JSON object per file with --json. Safe to call from every job.
  */
 class ProgressReporter
 {
 public:
+    /** `columns` tells the terminal's width at each draw (0: unknown); by default, that of `out`. */
     ProgressReporter(CliOptions::Output output, bool terminal, std::size_t files, std::uintmax_t bytes,
-                     std::FILE *out = stdout, std::FILE *errors = stderr);
+                     std::FILE *out = stdout, std::FILE *errors = stderr, std::function<int()> columns = {});
 
     void fileFinished(const FileReport &report);
     /** Redraws the live line; called now and then while the jobs run. */
@@ -47,7 +50,7 @@ private:
     std::size_t failed_ = 0;
     std::uintmax_t bytesDone_ = 0;
     double audioSeconds_ = 0;
-    std::size_t lastLength_ = 0;
+    std::function<int()> columns_;
 };
 
 /** The JSON object for one file, on one line. */

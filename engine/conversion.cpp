@@ -129,7 +129,8 @@ ConversionResult ConvertOrThrow(const ConversionRequest &request)
     SampleQueue queue(rate, output->ch_layout, encoder->frameSize());
     std::optional<SourceTags> tags;
     if (request.tags)
-        tags = ReadSourceTags(request.source, decoder.container(), decoder.stream());
+        tags = ReadSourceTags(request.source, decoder.container(), decoder.stream(),
+                              request.format == OutputFormat::Mp4);
     AacFileOutput result(request.destination, output, request.format, tags ? &*tags : nullptr);
 
     std::int64_t samples = 0;

@@ -2,13 +2,16 @@
 #include "engine/source_tags.h"
 
 #include "engine/ape_tag.h"
+#include "engine/folder_cover.h"
 #include "engine/id3_tag_check.h"
 #include "engine/id3v1_tag.h"
 #include "engine/tag_text.h"
+#include "platform/read_only_file.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <exception>
 #include <string_view>
 
 extern "C" {
@@ -191,26 +194,40 @@ const AVStream *ChosenPicture(const AVFormatContext *container)
     return first;
 }
 
-// Why a picture cannot go into an MP4 file as its cover; empty when it can.
-std::string PictureProblem(const AVStream *picture)
+CoverPicture PictureOf(const AVStream *stream)
 {
-    const AVCodecParameters *format = picture->codecpar;
-    const std::string_view bytes(reinterpret_cast<const char *>(picture->attached_pic.data),
-                                 static_cast<std::size_t>(std::max(picture->attached_pic.size, 0)));
-    if (format->codec_id == AV_CODEC_ID_MJPEG) {
-        // A complete JPEG ends with its end-of-image marker; some writers pad it with zeros.
-        const std::string_view image = bytes.substr(0, bytes.find_last_not_of('\0') + 1);
-        if (!image.starts_with("\xFF\xD8") || !image.ends_with("\xFF\xD9"))
-            return "it is damaged or cut short";
-    } else if (format->codec_id == AV_CODEC_ID_PNG) {
-        if (!bytes.starts_with("\x89PNG\r\n\x1A\n") || !bytes.ends_with(std::string_view("IEND\xAE\x42\x60\x82", 8)))
-            return "it is damaged or cut short";
-    } else {
-        return std::string("it is ") + avcodec_get_name(format->codec_id) + ", not JPEG or PNG";
+    CoverPicture picture;
+    const AVCodecParameters *format = stream->codecpar;
+    picture.kind = format->codec_id == AV_CODEC_ID_MJPEG ? CoverPicture::Kind::Jpeg
+        : format->codec_id == AV_CODEC_ID_PNG            ? CoverPicture::Kind::Png
+                                                         : CoverPicture::Kind::Other;
+    picture.kindName = avcodec_get_name(format->codec_id);
+    picture.width = format->width;
+    picture.height = format->height;
+    picture.bytes.assign(reinterpret_cast<const char *>(stream->attached_pic.data),
+                         static_cast<std::size_t>(std::max(stream->attached_pic.size, 0)));
+    return picture;
+}
+
+// The picture in `path`, read as one regular file; nothing (with the reason) when it cannot be read.
+std::optional<CoverPicture> ReadImageFile(const std::filesystem::path &path, std::string &problem)
+{
+    try {
+        const platform::ReadOnlyFile file(path);
+        std::string bytes(file.size(), '\0');
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            const std::int64_t read = file.readAt(done, bytes.data() + done, bytes.size() - done);
+            if (read <= 0)
+                break;
+            done += static_cast<std::size_t>(read);
+        }
+        bytes.resize(done);
+        return PictureFromImageBytes(std::move(bytes));
+    } catch (const std::exception &error) {
+        problem = error.what();
+        return std::nullopt;
     }
-    if (format->width <= 0 || format->height <= 0)
-        return "its size cannot be read";
-    return {};
 }
 
 } // namespace
@@ -220,7 +237,8 @@ bool IsCommonTagName(const std::string &key)
     return IsOneOf(key, CommonNames);
 }
 
-SourceTags ReadSourceTags(const std::filesystem::path &source, const AVFormatContext *container, const AVStream *audio)
+SourceTags ReadSourceTags(const std::filesystem::path &source, const AVFormatContext *container, const AVStream *audio,
+                          bool withFolderCover)
 {
     SourceTags tags;
     Gatherer gather(tags);
@@ -239,11 +257,25 @@ SourceTags ReadSourceTags(const std::filesystem::path &source, const AVFormatCon
         warnings.emplace_back("bytes of its tags that are not valid text were replaced with U+FFFD");
     const AVStream *picture = ChosenPicture(container);
     if (picture) {
-        const std::string problem = PictureProblem(picture);
+        const CoverPicture cover = PictureOf(picture);
+        const std::string problem = CoverProblem(cover);
         if (problem.empty())
-            tags.cover = picture;
+            tags.cover = cover;
         else
             warnings.push_back("its cover picture was left out: " + problem);
+    }
+    // A picture of its own that cannot be carried still gives way to the folder's art.
+    if (!tags.cover && withFolderCover) {
+        if (const std::optional<std::filesystem::path> image = FindFolderCover(source.parent_path())) {
+            std::string problem;
+            std::optional<CoverPicture> cover = ReadImageFile(*image, problem);
+            if (cover)
+                problem = CoverProblem(*cover);
+            if (problem.empty())
+                tags.cover = std::move(cover);
+            else
+                warnings.push_back("the folder's cover '" + image->filename().string() + "' was left out: " + problem);
+        }
     }
     const std::string id3Problem = Id3TagProblem(source, !tags.fields.empty() || picture);
     if (!id3Problem.empty())

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "engine/cover_picture.h"
 #include "engine/tag_field.h"
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 struct AVFormatContext;
@@ -22,8 +24,8 @@ struct SourceTags
      * Any other text tag under its own name.
      */
     TagFields fields;
-    /** The picture to carry as the cover: a measured, complete JPEG or PNG; nullptr when none. */
-    const AVStream *cover = nullptr;
+    /** The picture to carry as the cover: a measured, complete JPEG or PNG. */
+    std::optional<CoverPicture> cover;
     /** What was left out or mended, for the result's warning; empty when nothing was. */
     std::string warning;
 };
@@ -38,9 +40,11 @@ bool IsCommonTagName(const std::string &key);
  * When two name the same field, the first in that order wins. ID3v1 and RIFF INFO text, which
  * declares no encoding, is read as Latin-1 (RIFF INFO as UTF-8 when it is valid UTF-8); bytes
  * that are not valid UTF-8 anywhere else are replaced by U+FFFD with a warning. The cover is the
- * attached picture whose type is front cover, else the first; one that cannot be carried is left
- * out with a warning.
+ * attached picture whose type is front cover, else the first; when the source carries none, the
+ * album art in its folder (FindFolderCover), read only `withFolderCover`. A picture that cannot
+ * be carried is left out with a warning.
  */
-SourceTags ReadSourceTags(const std::filesystem::path &source, const AVFormatContext *container, const AVStream *audio);
+SourceTags ReadSourceTags(const std::filesystem::path &source, const AVFormatContext *container, const AVStream *audio,
+                          bool withFolderCover = false);
 
 } // namespace engine

@@ -522,7 +522,7 @@ TEST_F(TallowmereCli, ShardsConvertEveryFileOnceAndLikeOneRun)
             ASSERT_EQ(list.exitCode, 0) << list.standardError.constData();
             for (const QByteArray &line : list.standardOutput.split('\n'))
                 if (!line.isEmpty())
-                    listed << QString::fromUtf8(line.split('\t').value(1));
+                    listed << QString::fromUtf8(line.split('\t').value(2));
             const ProcessResult run
                 = cli(QStringList{"--json", "--shard", shard, "--format", "m4a", "-o", out} + paths);
             ASSERT_EQ(run.exitCode, 0) << run.standardError.constData();

@@ -231,8 +231,9 @@ TEST_F(CarriedTags, M4aDeclaresTheSamplesFfmpegDecodesFromTheSource)
 
 TEST_F(CarriedTags, TagsAndCoverReachTheResultFromEveryFormat)
 {
+    // Not named as album art (cover, folder, front, album), which a source without a picture would take.
     const QByteArray back = jpeg("back.jpg", "color=c=red:s=32x24");
-    const QByteArray front = jpeg("front.jpg", "testsrc=s=48x40");
+    const QByteArray front = jpeg("front picture.jpg", "testsrc=s=48x40");
     ASSERT_FALSE(back.isEmpty());
     ASSERT_FALSE(front.isEmpty());
     const QString plainMp3 = mp3("plain.mp3", 44100, 2, 44123);

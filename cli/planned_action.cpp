@@ -1,0 +1,53 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "cli/planned_action.h"
+
+#include "platform/read_only_file.h"
+
+#include <optional>
+
+namespace cli {
+
+namespace {
+
+// Whether the source's modification time is later than the result's (links followed).
+bool SourceIsNewer(const PlannedFile &file)
+{
+    const std::optional<platform::FileSnapshot> source = platform::SnapshotOf(file.source.path);
+    const std::optional<platform::FileSnapshot> result = platform::SnapshotOf(file.destination);
+    return source && result && source->modifiedNs > result->modifiedNs;
+}
+
+} // namespace
+
+ActionChoice ChooseAction(const PlannedFile &file, bool overwrite, bool update, const std::atomic<bool> *stop)
+{
+    using State = engine::ExistingResult::State;
+    ActionChoice choice;
+    choice.existing = engine::JudgeExistingResult(file.destination, file.source.path, stop);
+    switch (choice.existing.state) {
+    case State::Missing: choice.action = PlannedAction::Convert; break;
+    case State::NotWhole: choice.action = PlannedAction::Redo; break;
+    case State::InTheWay: choice.action = PlannedAction::Blocked; break;
+    case State::Whole:
+        choice.action = overwrite           ? PlannedAction::Overwrite
+            : update && SourceIsNewer(file) ? PlannedAction::Update
+                                            : PlannedAction::Skip;
+        break;
+    }
+    return choice;
+}
+
+const char *ActionName(PlannedAction action)
+{
+    switch (action) {
+    case PlannedAction::Convert: return "convert";
+    case PlannedAction::Skip: return "skip";
+    case PlannedAction::Update: return "update";
+    case PlannedAction::Redo: return "redo";
+    case PlannedAction::Overwrite: return "overwrite";
+    case PlannedAction::Blocked: return "blocked";
+    }
+    return "convert";
+}
+
+} // namespace cli

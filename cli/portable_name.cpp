@@ -1,0 +1,98 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "cli/portable_name.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+
+namespace cli {
+
+namespace {
+
+constexpr std::size_t MaxUtf16Units = 255;
+constexpr std::string_view Refused = "?:*\"<>|\\/";
+
+bool IsContinuationByte(char c)
+{
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+// UTF-16 units of the character whose UTF-8 form starts with `lead`: two for one past U+FFFF.
+std::size_t Utf16Units(char lead)
+{
+    return static_cast<unsigned char>(lead) >= 0xF0 ? 2 : 1;
+}
+
+std::size_t Utf16Length(std::string_view text)
+{
+    std::size_t units = 0;
+    for (const char c : text)
+        if (!IsContinuationByte(c))
+            units += Utf16Units(c);
+    return units;
+}
+
+// The longest start of `text` within `units` UTF-16 units, ending on a character boundary.
+std::string_view CutToUnits(std::string_view text, std::size_t units)
+{
+    std::size_t used = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (IsContinuationByte(text[i]))
+            continue;
+        if (used + Utf16Units(text[i]) > units)
+            return text.substr(0, i);
+        used += Utf16Units(text[i]);
+    }
+    return text;
+}
+
+void DropTrailingDotsAndSpaces(std::string &name)
+{
+    while (!name.empty() && (name.back() == '.' || name.back() == ' '))
+        name.pop_back();
+}
+
+bool IsReservedDeviceName(std::string_view stem)
+{
+    std::string upper(stem);
+    std::transform(upper.begin(), upper.end(), upper.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    constexpr std::array<std::string_view, 4> plain{"CON", "PRN", "AUX", "NUL"};
+    if (std::find(plain.begin(), plain.end(), upper) != plain.end())
+        return true;
+    return upper.size() == 4 && (upper.starts_with("COM") || upper.starts_with("LPT")) && upper[3] >= '1'
+        && upper[3] <= '9';
+}
+
+} // namespace
+
+std::string PortableName(std::string_view name)
+{
+    std::string portable;
+    portable.reserve(name.size());
+    for (const char c : name)
+        portable
+            += static_cast<unsigned char>(c) < 0x20 || c == 0x7F || Refused.find(c) != std::string_view::npos ? '_' : c;
+    DropTrailingDotsAndSpaces(portable);
+
+    // A device name is reserved whatever follows its first dot ("nul.tar.gz" too).
+    const std::size_t firstDot = portable.find('.');
+    if (IsReservedDeviceName(std::string_view(portable).substr(0, firstDot)))
+        portable.insert(firstDot == std::string::npos ? portable.size() : firstDot, "_");
+
+    if (Utf16Length(portable) > MaxUtf16Units) {
+        const std::size_t lastDot = portable.rfind('.');
+        const std::string extension
+            = lastDot != std::string::npos && lastDot > 0 && Utf16Length(portable.substr(lastDot)) < MaxUtf16Units / 2
+            ? portable.substr(lastDot)
+            : std::string();
+        std::string stem(CutToUnits(portable, MaxUtf16Units - Utf16Length(extension)));
+        DropTrailingDotsAndSpaces(stem);
+        portable = stem + extension;
+    }
+    if (portable.empty())
+        portable = "_";
+    return portable;
+}
+
+} // namespace cli

@@ -1,0 +1,331 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// tallowmere-cli mirroring a small library (Artist/Album/NN Title.mp3, album art, awkward names).
+#include "support/media_helpers.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <map>
+#include <utility>
+
+namespace {
+
+const QString Cli = QStringLiteral(CLI_PATH);
+
+struct FileState
+{
+    ino_t inode = 0;
+    timespec modified{};
+    bool operator==(const FileState &other) const
+    {
+        return inode == other.inode && modified.tv_sec == other.modified.tv_sec
+            && modified.tv_nsec == other.modified.tv_nsec;
+    }
+};
+
+FileState StateOf(const QString &path)
+{
+    struct stat status
+    { };
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return {};
+    return {status.st_ino, status.st_mtim};
+}
+
+class LibraryMirror : public ::testing::Test
+{
+protected:
+    QTemporaryDir folder_;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder_.isValid());
+        const QString wav = path("tone.wav");
+        ASSERT_TRUE(WriteBytes(wav, SineWavBytes({44100, 2, 1.0})));
+        for (const QString &name : QStringList{"Artist/Album/01 First.mp3", "Artist/Album/02 Second.mp3",
+                                               "Artist/Late Album./08 C8 The End?.mp3", "Artist/Late Album./CON.mp3",
+                                               "Artist/Late Album./trailing. .mp3", "Other/Bare/01 Alone.mp3"}) {
+            QDir().mkpath(QFileInfo(path("lib/" + name)).path());
+            ASSERT_TRUE(EncodeMp3(wav, path("lib/" + name), {"--tt", QFileInfo(name).baseName(), "--ta", "Artist"}));
+        }
+        QFile::remove(wav);
+        // Album art beside the audio: a JPEG that outranks a PNG, and a PNG of another album.
+        image("lib/Artist/Album/Cover.JPG", "testsrc=s=96x64");
+        image("lib/Artist/Album/front.png", "color=blue:s=32x32");
+        image("lib/Artist/Late Album./folder.png", "color=red:s=40x30");
+    }
+
+    QString path(const QString &name) const { return folder_.filePath(name); }
+
+    void image(const QString &name, const QString &source) const
+    {
+        const ProcessResult run = RunProcess(
+            "ffmpeg", {"-nostdin", "-v", "error", "-f", "lavfi", "-i", source, "-frames:v", "1", path(name)});
+        ASSERT_EQ(run.exitCode, 0) << run.standardError.constData();
+    }
+
+    ProcessResult cli(const QStringList &arguments) const { return RunProcess(Cli, arguments, 120000, folder_.path()); }
+
+    // The cover picture's bytes in an .m4a; empty when it has none.
+    QByteArray coverOf(const QString &m4a) const
+    {
+        const QString scratch = path("extracted.cover");
+        QFile::remove(scratch);
+        RunProcess("ffmpeg",
+                   {"-nostdin", "-v", "error", "-y", "-i", m4a, "-map", "0:v?", "-c", "copy", "-f", "image2", "-update",
+                    "1", scratch});
+        return ReadBytes(scratch);
+    }
+
+    static QStringList filesBelow(const QString &folder)
+    {
+        QStringList files;
+        QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files << QDir(folder).relativeFilePath(it.next());
+        files.sort();
+        return files;
+    }
+};
+
+TEST_F(LibraryMirror, FolderArtIsTheCoverOfResultsWithoutAPictureByteForByte)
+{
+    // A cut JPEG: the file converts with a warning and no cover.
+    QDir().mkpath(path("lib/Other/Bare"));
+    ASSERT_TRUE(WriteBytes(path("lib/Other/Bare/cover.jpg"), ReadBytes(path("lib/Artist/Album/Cover.JPG")).left(300)));
+    const ProcessResult run = cli({"--format", "m4a", "-o", "out", "--keep-tree", "lib"});
+    ASSERT_EQ(run.exitCode, 0) << run.standardError.constData();
+    EXPECT_TRUE(run.standardError.contains("the folder's cover 'cover.jpg' was left out: it is damaged or cut short"))
+        << run.standardError.constData();
+
+    const std::pair<QString, QString> expected[] = {
+        {"out/Artist/Album/01 First.m4a", "lib/Artist/Album/Cover.JPG"},
+        {"out/Artist/Album/02 Second.m4a", "lib/Artist/Album/Cover.JPG"},
+        {"out/Artist/Late Album./CON.m4a", "lib/Artist/Late Album./folder.png"},
+        {"out/Other/Bare/01 Alone.m4a", ""},
+    };
+    for (const auto &[result, art] : expected) {
+        SCOPED_TRACE(result.toStdString());
+        ASSERT_TRUE(QFileInfo::exists(path(result)));
+        EXPECT_EQ(coverOf(path(result)), art.isEmpty() ? QByteArray() : ReadBytes(path(art)));
+    }
+
+    // --no-tags leaves the folder's art out too; raw AAC never carries a picture.
+    ASSERT_EQ(cli({"--format", "m4a", "--no-tags", "-o", "bare", "lib/Artist/Album/01 First.mp3"}).exitCode, 0);
+    EXPECT_TRUE(coverOf(path("bare/01 First.m4a")).isEmpty());
+    ASSERT_EQ(cli({"--id3", "-o", "raw", "lib/Artist/Album/01 First.mp3"}).exitCode, 0);
+    EXPECT_FALSE(ReadBytes(path("raw/01 First.aac")).contains(ReadBytes(path("lib/Artist/Album/Cover.JPG")).left(64)));
+}
+
+TEST_F(LibraryMirror, UpdateRedoesOnlyTheSourcesModifiedAfterTheirResults)
+{
+    const QStringList mirror{"--format", "m4a", "-o", "out", "--keep-tree", "lib/Artist/Album"};
+    ASSERT_EQ(cli(mirror).exitCode, 0);
+    const QString first = path("out/01 First.m4a");
+    const QString second = path("out/02 Second.m4a");
+    const FileState firstBefore = StateOf(first);
+    const FileState secondBefore = StateOf(second);
+
+    // Re-tag one source (its time moves past its result's), empty the other's result.
+    QThread::msleep(20);
+    const QString wav = path("tone.wav");
+    ASSERT_TRUE(WriteBytes(wav, SineWavBytes({44100, 2, 1.0})));
+    ASSERT_TRUE(EncodeMp3(wav, path("lib/Artist/Album/01 First.mp3"), {"--tt", "Renamed"}));
+
+    const auto listed = [&](const QStringList &extra) {
+        const ProcessResult list = cli(QStringList{"--list"} + extra + mirror);
+        EXPECT_EQ(list.exitCode, 0) << list.standardError.constData();
+        QStringList actions;
+        for (const QByteArray &line : list.standardOutput.split('\n'))
+            if (!line.isEmpty())
+                actions << QString::fromUtf8(line.split('\t').value(0) + ' ' + line.split('\t').value(2));
+        return actions;
+    };
+    EXPECT_EQ(listed({}), QStringList({"skip " + first, "skip " + second}));
+    EXPECT_EQ(listed({"--update"}), QStringList({"update " + first, "skip " + second}));
+    EXPECT_EQ(listed({"--overwrite"}), QStringList({"overwrite " + first, "overwrite " + second}));
+
+    // Without --update nothing is redone.
+    ASSERT_EQ(cli(mirror).exitCode, 0);
+    EXPECT_EQ(StateOf(first), firstBefore);
+
+    ASSERT_TRUE(WriteBytes(second, {}));
+    EXPECT_EQ(listed({"-u"}), QStringList({"update " + first, "redo " + second}));
+    QFile::remove(second);
+    EXPECT_EQ(listed({"-u"}), QStringList({"update " + first, "convert " + second}));
+    ASSERT_EQ(cli(mirror).exitCode, 0);
+    EXPECT_EQ(listed({"-u"}), QStringList({"update " + first, "skip " + second}));
+    const FileState secondNow = StateOf(second);
+    EXPECT_FALSE(secondNow == secondBefore);
+
+    const ProcessResult update = cli(QStringList{"--update"} + mirror);
+    ASSERT_EQ(update.exitCode, 0) << update.standardError.constData();
+    EXPECT_TRUE(update.standardOutput.contains("1 converted, 1 skipped")) << update.standardOutput.constData();
+    EXPECT_FALSE(StateOf(first) == firstBefore);
+    EXPECT_EQ(StateOf(second), secondNow);
+    EXPECT_TRUE(RunProcess("ffprobe", {"-v", "error", "-show_entries", "format_tags=title", first})
+                    .standardOutput.contains("Renamed"));
+    EXPECT_EQ(listed({"-u"}), QStringList({"skip " + first, "skip " + second}));
+}
+
+TEST_F(LibraryMirror, BaseKeepsTheLibrarysTreeWhicheverFolderIsNamed)
+{
+    const struct
+    {
+        QStringList arguments;
+        QStringList results;
+    } cases[] = {
+        {{"--base", "lib", "lib/Artist/Album"}, {"Artist/Album/01 First.aac", "Artist/Album/02 Second.aac"}},
+        {{"--base", "lib/", "lib/Other/Bare/01 Alone.mp3"}, {"Other/Bare/01 Alone.aac"}},
+        {{"--base", "lib/Artist", "--keep-tree", "lib/Artist/Album"}, {"Album/01 First.aac", "Album/02 Second.aac"}},
+        {{"--keep-tree", "lib/Artist/Album"}, {"01 First.aac", "02 Second.aac"}},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const QString out = QStringLiteral("out%1").arg(++n);
+        const ProcessResult run = cli(QStringList{"-o", out} + c.arguments);
+        ASSERT_EQ(run.exitCode, 0) << run.standardError.constData();
+        EXPECT_EQ(filesBelow(path(out)), c.results);
+    }
+
+    const ProcessResult outside = cli({"-o", "never", "--base", "lib/Artist", "lib/Artist/Album", "lib/Other"});
+    EXPECT_EQ(outside.exitCode, 2);
+    EXPECT_TRUE(outside.standardError.contains("'" + path("lib/Other/Bare/01 Alone.mp3").toUtf8()
+                                               + "' does not lie below the --base folder 'lib/Artist'"))
+        << outside.standardError.constData();
+    EXPECT_FALSE(QFileInfo::exists(path("never")));
+}
+
+TEST_F(LibraryMirror, PortableNamesAreValidOnFatAndClashWithoutRegardToCase)
+{
+    const ProcessResult run = cli({"--portable-names", "--format", "m4a", "-o", "out", "--base", "lib", "lib/Artist"});
+    ASSERT_EQ(run.exitCode, 0) << run.standardError.constData();
+    EXPECT_EQ(
+        filesBelow(path("out")),
+        QStringList({"Artist/Album/01 First.m4a", "Artist/Album/02 Second.m4a", "Artist/Late Album/08 C8 The End_.m4a",
+                     "Artist/Late Album/CON_.m4a", "Artist/Late Album/trailing. .m4a"}));
+
+    // "x?" and "x_", "a" and "A" are one name on such a stick.
+    QDir().mkpath(path("clash"));
+    for (const QString &name : QStringList{"x?.mp3", "x_.mp3", "a.mp3", "A.mp3"})
+        ASSERT_TRUE(QFile::copy(path("lib/Other/Bare/01 Alone.mp3"), path("clash/" + name)));
+    const ProcessResult clash = cli({"--portable-names", "-o", "flat", "clash"});
+    EXPECT_EQ(clash.exitCode, 2);
+    EXPECT_EQ(clash.standardError.count("would both be converted to"), 2) << clash.standardError.constData();
+    EXPECT_EQ(cli({"-o", "flat", "clash"}).exitCode, 0);
+}
+
+// An exFAT file system through FUSE on a loop device over a file: needs root and /dev/fuse.
+class ExfatStick
+{
+public:
+    explicit ExfatStick(const QString &folder)
+        : image_(folder + "/stick.img")
+        , mountPoint_(folder + "/stick")
+    {
+        if (::geteuid() != 0 || !QFileInfo::exists("/dev/fuse")) {
+            why_ = "mounting needs root and /dev/fuse";
+            return;
+        }
+        QDir().mkpath(mountPoint_);
+        if (RunProcess("truncate", {"-s", "64M", image_}).exitCode != 0
+            || RunProcess("mkfs.exfat", {image_}).exitCode != 0) {
+            why_ = "mkfs.exfat failed";
+            return;
+        }
+        const ProcessResult loop = RunProcess("losetup", {"-f", "--show", image_});
+        loop_ = QString::fromUtf8(loop.standardOutput).trimmed();
+        if (loop.exitCode != 0 || loop_.isEmpty()) {
+            why_ = "no loop device: " + QString::fromUtf8(loop.standardError);
+            return;
+        }
+        const ProcessResult mount = RunProcess("mount.exfat-fuse", {loop_, mountPoint_});
+        mounted_ = mount.exitCode == 0;
+        if (!mounted_)
+            why_ = "mount.exfat-fuse failed: " + QString::fromUtf8(mount.standardError);
+    }
+    ~ExfatStick()
+    {
+        if (mounted_)
+            RunProcess("umount", {mountPoint_});
+        if (!loop_.isEmpty())
+            RunProcess("losetup", {"-d", loop_});
+    }
+    bool mounted() const { return mounted_; }
+    QString why() const { return why_; }
+    QString mountPoint() const { return mountPoint_; }
+
+private:
+    QString image_;
+    QString mountPoint_;
+    QString loop_;
+    bool mounted_ = false;
+    QString why_;
+};
+
+TEST_F(LibraryMirror, AnExfatOutputGetsPortableNamesByDefaultSaidOnce)
+{
+    // Mounting may be impossible here (no root, no FUSE device or no loop device); then only that is reported.
+    // Anything else that stops the mount is a failure.
+    const ExfatStick stick(folder_.path());
+    if (!stick.mounted()) {
+        if (::geteuid() != 0 || !QFileInfo::exists("/dev/fuse") || stick.why().startsWith("no loop device"))
+            GTEST_SKIP() << "cannot mount an exFAT file system here: " << stick.why().toStdString();
+        FAIL() << stick.why().toStdString();
+    }
+    const QString out = stick.mountPoint() + "/Music";
+    const ProcessResult run = cli({"--format", "m4a", "-o", out, "--base", "lib", "lib/Artist/Late Album."});
+    ASSERT_EQ(run.exitCode, 0) << run.standardError.constData();
+    EXPECT_EQ(run.standardError.count("the output folder is on exFAT: result names are made portable\n"), 1)
+        << run.standardError.constData();
+    EXPECT_EQ(filesBelow(out),
+              QStringList({"Artist/Late Album/08 C8 The End_.m4a", "Artist/Late Album/CON_.m4a",
+                           "Artist/Late Album/trailing. .m4a"}));
+    // The art made it onto the stick.
+    EXPECT_EQ(coverOf(out + "/Artist/Late Album/CON_.m4a"), ReadBytes(path("lib/Artist/Late Album./folder.png")));
+
+    // A second run finds every result whole, under the same names.
+    const ProcessResult again
+        = cli({"--list", "--format", "m4a", "-o", out, "--base", "lib", "lib/Artist/Late Album."});
+    EXPECT_EQ(again.standardOutput.count("skip\t"), 3) << again.standardOutput.constData();
+}
+
+TEST_F(LibraryMirror, TheLiveLineFitsAFortyColumnTerminal)
+{
+    QDir().mkpath(path("many"));
+    for (int i = 0; i < 12; ++i)
+        ASSERT_TRUE(QFile::copy(path("lib/Other/Bare/01 Alone.mp3"), path(QStringLiteral("many/%1.mp3").arg(i))));
+    const QString session = QStringLiteral("tallowmere-%1").arg(::getpid());
+    const QString done = path("done");
+    const QString command
+        = QStringLiteral("cd '%1' && '%2' -j 1 -o out many; touch '%3'; sleep 60").arg(folder_.path(), Cli, done);
+    const ProcessResult started
+        = RunProcess("tmux", {"-f", "/dev/null", "new-session", "-d", "-s", session, "-x", "40", "-y", "20", command});
+    ASSERT_EQ(started.exitCode, 0) << "tmux: " << started.standardError.constData();
+    for (int i = 0; i < 600 && !QFileInfo::exists(done); ++i)
+        QThread::msleep(100);
+    const ProcessResult screen = RunProcess("tmux", {"capture-pane", "-p", "-t", session});
+    RunProcess("tmux", {"kill-session", "-t", session});
+    ASSERT_TRUE(QFileInfo::exists(done));
+
+    QStringList lines = QString::fromUtf8(screen.standardOutput).split('\n');
+    while (!lines.isEmpty() && lines.last().trimmed().isEmpty())
+        lines.removeLast();
+    // The live line, cut to 39 columns, then the summary: no line the live line left behind.
+    EXPECT_EQ(lines.size(), 2) << screen.standardOutput.constData();
+    EXPECT_TRUE(lines.value(0).startsWith("12/12 files, 0 failed")) << screen.standardOutput.constData();
+    EXPECT_LE(lines.value(0).size(), 39);
+    EXPECT_EQ(lines.value(1), "12 converted, 0 skipped, 0 failed");
+}
+
+} // namespace

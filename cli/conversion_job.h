@@ -23,6 +23,7 @@ struct JobSettings
     bool overwrite = false;
     TimeLimit timeLimit;
     engine::PublishedResults *published = nullptr; // the run's results, which no other result replaces
+    bool measureLoudness = false; // keep each result's loudness in its report
 };
 
 /**

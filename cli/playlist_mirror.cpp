@@ -121,8 +121,8 @@ std::vector<std::string> WritePlaylists(const std::vector<PlannedPlaylist> &play
                 throw std::system_error(error, std::generic_category());
             file.commit();
         } catch (const std::exception &error) {
-            failures.push_back("the playlist '" + playlist.destination.string() + "' (from '"
-                               + playlist.source.string() + "'): " + error.what());
+            failures.push_back("the playlist '" + playlist.destination.string() + "' (from '" + playlist.source.string()
+                               + "'): " + error.what());
         }
     }
     return failures;

@@ -37,13 +37,20 @@ TEST(PlaylistRewrite, EntriesNamingSourcesNameTheirResultsAndNothingElseChanges)
     const Case cases[] = {
         {"relative, same tree", "01 One.mp3\n", "/out/A/Al", "01 One.m4a\n"},
         {"relative into another folder", "../../B/Other/x.mp3\n", "/out/A/Al", "../../B/Other/x.m4a\n"},
-        {"relative from a flat output", "./01 One.mp3\n../../B/Other/x.mp3\n", "/out", "A/Al/01 One.m4a\nB/Other/x.m4a\n"},
+        {"relative from a flat output", "./01 One.mp3\n../../B/Other/x.mp3\n", "/out",
+         "A/Al/01 One.m4a\nB/Other/x.m4a\n"},
         {"absolute stays absolute", "/lib/A/Al/02 Ünï?.mp3\n", "/elsewhere", "/out/A/Al/02 Ünï?.m4a\n"},
-        {"#EXT lines, CRLF, no last newline", "#EXTM3U\r\n#EXTINF:3,One\r\n01 One.mp3\r\n02 Ünï?.mp3",
-         "/out/A/Al", "#EXTM3U\r\n#EXTINF:3,One\r\n01 One.m4a\r\n02 Ünï?.m4a"},
-        {"byte order mark kept", "\xEF\xBB\xBF" "01 One.mp3\n", "/out/A/Al", "\xEF\xBB\xBF" "01 One.m4a\n"},
-        {"other files, URLs and a comment naming a source kept", "cover.jpg\nhttp://host/01 One.mp3\n#01 One.mp3\n03 Gone.mp3\n\n",
-         "/out/A/Al", "cover.jpg\nhttp://host/01 One.mp3\n#01 One.mp3\n03 Gone.mp3\n\n"},
+        {"#EXT lines, CRLF, no last newline", "#EXTM3U\r\n#EXTINF:3,One\r\n01 One.mp3\r\n02 Ünï?.mp3", "/out/A/Al",
+         "#EXTM3U\r\n#EXTINF:3,One\r\n01 One.m4a\r\n02 Ünï?.m4a"},
+        {"byte order mark kept",
+         "\xEF\xBB\xBF"
+         "01 One.mp3\n",
+         "/out/A/Al",
+         "\xEF\xBB\xBF"
+         "01 One.m4a\n"},
+        {"other files, URLs and a comment naming a source kept",
+         "cover.jpg\nhttp://host/01 One.mp3\n#01 One.mp3\n03 Gone.mp3\n\n", "/out/A/Al",
+         "cover.jpg\nhttp://host/01 One.mp3\n#01 One.mp3\n03 Gone.mp3\n\n"},
         {"Latin-1 bytes of another entry kept", "caf\xE9.mp3\n01 One.mp3\n", "/out/A/Al", "caf\xE9.mp3\n01 One.m4a\n"},
     };
     for (const Case &c : cases)
@@ -158,10 +165,10 @@ TEST_F(LibraryMirror, PlaylistsThatWouldShareANameAreAClashBeforeAnythingIsConve
 // The integrated loudness FFmpeg's ebur128 filter measures on the decoded file, to 0.01 LU.
 double FfmpegIntegratedLoudness(const QString &file)
 {
-    const ProcessResult run = RunProcess(
-        QStringLiteral("ffmpeg"),
-        {"-nostdin", "-v", "error", "-i", file, "-af", "ebur128=metadata=1,ametadata=mode=print:key=lavfi.r128.I:file=-",
-         "-f", "null", "-"});
+    const ProcessResult run
+        = RunProcess(QStringLiteral("ffmpeg"),
+                     {"-nostdin", "-v", "error", "-i", file, "-af",
+                      "ebur128=metadata=1,ametadata=mode=print:key=lavfi.r128.I:file=-", "-f", "null", "-"});
     const QList<QByteArray> lines = run.standardOutput.split('\n');
     for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
         if (line->startsWith("lavfi.r128.I="))
@@ -174,7 +181,8 @@ double FfmpegIntegratedLoudness(const QString &file)
 // A ReplayGain value of the file's tags as ffprobe reads them ("-3.21 dB" -> -3.21).
 std::optional<double> TagValue(const QString &file, const QString &key)
 {
-    const ProcessResult run = RunProcess(QStringLiteral("ffprobe"), {"-v", "error", "-show_entries", "format_tags", file});
+    const ProcessResult run
+        = RunProcess(QStringLiteral("ffprobe"), {"-v", "error", "-show_entries", "format_tags", file});
     const QRegularExpression pattern("TAG:" + key + "=([-+0-9.]+)", QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch match = pattern.match(QString::fromUtf8(run.standardOutput));
     if (!match.hasMatch())

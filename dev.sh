@@ -17,7 +17,7 @@ packages=(
   cmake g++ make pkg-config
   qt6-base-dev qt6-image-formats-plugins libgl-dev
   libgtest-dev libgmock-dev
-  lame ffmpeg parallel libavcodec-dev libavformat-dev libswresample-dev libavutil-dev
+  lame ffmpeg parallel libavcodec-dev libavformat-dev libswresample-dev libavutil-dev libebur128-dev
   fonts-liberation xdg-utils xvfb xauth x11-utils
   help2man dpkg-dev lintian appstream desktop-file-utils bash-completion
   clang-format

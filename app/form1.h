@@ -92,6 +92,8 @@ public:
     void ListView1_MouseUp();
     bool ListView1_OLEDragOver(const QMimeData *dragged) const;
     void ListView1_OLEDragDrop(const QStringList &paths);
+    /** Adds files and folders named outside the window (its command line) as a drop onto the list does. */
+    void openPaths(const QStringList &paths);
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -99,7 +99,7 @@ bool Form1::fileListEvent(QObject *watched, QEvent *event)
         for (const QUrl &url : drop->mimeData()->urls())
             paths << url.toLocalFile();
         drop->acceptProposedAction();
-        RunUntrappedHandler(dialogs_, procedureText("ListView1_OLEDragDrop"), [&] { ListView1_OLEDragDrop(paths); });
+        openPaths(paths);
         return true;
     }
     default: return false;
@@ -202,6 +202,11 @@ void Form1::appendToList(const QStringList &paths)
 void Form1::ListView1_OLEDragDrop(const QStringList &paths)
 {
     AddDroppedPaths(paths, dialogs_, [this](const QStringList &found) { appendToList(found); });
+}
+
+void Form1::openPaths(const QStringList &paths)
+{
+    RunUntrappedHandler(dialogs_, procedureText("ListView1_OLEDragDrop"), [&] { ListView1_OLEDragDrop(paths); });
 }
 
 void Form1::PushButton1_Click()

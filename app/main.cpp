@@ -8,6 +8,7 @@
 
 #include <QScreen>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <cstdlib>
 
@@ -47,5 +48,8 @@ int main(int argc, char *argv[])
     window.Form_Load();
     window.move(window.screen()->availableGeometry().center() - window.rect().center());
     window.show();
+    // Files named on the command line arrive as a drop onto the list would, once the window is up.
+    if (!commandLine.paths.isEmpty())
+        QTimer::singleShot(0, &window, [&window, &commandLine] { window.openPaths(commandLine.paths); });
     return app.exec();
 }

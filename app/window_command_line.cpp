@@ -2,6 +2,8 @@
 #include "window_command_line.h"
 
 #include <QCommandLineParser>
+#include <QDir>
+#include <QFileInfo>
 
 #include <cstdio>
 
@@ -15,7 +17,8 @@ WindowCommandLine Refused(const QString &reason)
 {
     return {WindowCommandLine::Action::Refuse,
             ProgramName + QStringLiteral(": ") + reason + QStringLiteral("\nTry '") + ProgramName
-                + QStringLiteral(" --help' for more information.\n")};
+                + QStringLiteral(" --help' for more information.\n"),
+            {}};
 }
 
 // QCommandLineParser names the program by the path it was started with (or not at all
@@ -24,7 +27,7 @@ WindowCommandLine Refused(const QString &reason)
 QString HelpText(const QCommandLineParser &parser)
 {
     const QString text = parser.helpText();
-    return QStringLiteral("Usage: ") + ProgramName + QStringLiteral(" [options]")
+    return QStringLiteral("Usage: ") + ProgramName + QStringLiteral(" [options] [FILE|FOLDER...]")
         + text.mid(text.indexOf(QLatin1Char('\n')));
 }
 
@@ -37,24 +40,27 @@ WindowCommandLine ParseWindowCommandLine(const QStringList &arguments)
         QStringLiteral("Converts a batch of MP3 files into AAC files. Build a list of MP3 files in the window\n"
                        "(pick files, add a whole folder, drag files and folders onto the list, or load the\n"
                        "sample files), choose where the results go, and press \"Start Converting\".\n\n"
-                       "The window takes no file names on its command line; drop them onto its list."));
+                       "Files and folders named on the command line are added to the list as a drop onto it\n"
+                       "adds them: folders are searched for MP3 files."));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Show this help and exit."));
     const QCommandLineOption version(QStringLiteral("version"), QStringLiteral("Show the version and exit."));
     parser.addOption(help);
     parser.addOption(version);
+    parser.addPositionalArgument(QStringLiteral("FILE|FOLDER"), QStringLiteral("Files and folders to add to the list."),
+                                 QStringLiteral("[FILE|FOLDER...]"));
 
     // A program started with no arguments at all, not even its name, still opens.
     if (!parser.parse(arguments.isEmpty() ? QStringList{ProgramName} : arguments))
         return Refused(parser.errorText());
-    if (!parser.positionalArguments().isEmpty())
-        return Refused(QStringLiteral("the window takes no file names ('%1'); add them in its list")
-                           .arg(parser.positionalArguments().constFirst()));
     if (parser.isSet(help))
-        return {WindowCommandLine::Action::ShowHelp, HelpText(parser)};
+        return {WindowCommandLine::Action::ShowHelp, HelpText(parser), {}};
     if (parser.isSet(version))
-        return {WindowCommandLine::Action::ShowVersion, ProgramName + QStringLiteral(" " TALLOWMERE_VERSION "\n")};
-    return {};
+        return {WindowCommandLine::Action::ShowVersion, ProgramName + QStringLiteral(" " TALLOWMERE_VERSION "\n"), {}};
+    WindowCommandLine line;
+    for (const QString &path : parser.positionalArguments())
+        line.paths << QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    return line;
 }
 
 int AnswerWindowCommandLine(const WindowCommandLine &line)

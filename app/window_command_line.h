@@ -16,11 +16,13 @@ struct WindowCommandLine
     Action action = Action::OpenWindow;
     /** The help or version text for standard output, or the reason for refusing. */
     QString text;
+    /** Files and folders to add to the list once the window is up, as absolute paths. */
+    QStringList paths;
 };
 
 /**
- * Reads the arguments, program name first. The window takes no file names and knows
- * only --help (-h) and --version; anything else is refused.
+ * Reads the arguments, program name first: files and folders to open in the list, --help (-h)
+ * and --version; any other option is refused.
  */
 WindowCommandLine ParseWindowCommandLine(const QStringList &arguments);
 

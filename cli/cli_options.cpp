@@ -139,6 +139,11 @@ CliOptions ParseCliOptions(int argc, const char *const *argv)
             options.list = true;
         } else if (argument == "--json") {
             json = true;
+            // Playlists and loudness
+        } else if (argument == "--no-playlists") {
+            options.playlists = false;
+        } else if (argument == "--replaygain") {
+            options.replayGain = true;
         } else {
             bool missing = false;
             if (const auto folder = arguments.value(argument, "-o", "--output", missing)) {
@@ -194,6 +199,11 @@ CliOptions ParseCliOptions(int argc, const char *const *argv)
         return Invalid("--quiet and --json cannot be used together");
     if (options.id3 && options.format != engine::OutputFormat::Adts)
         return Invalid("--id3 is for --format aac; an .m4a file carries the tags unless --no-tags");
+    // Playlists and loudness
+    if (options.replayGain && options.format == engine::OutputFormat::Adts && !options.id3)
+        return Invalid("--replaygain writes tags: it needs --format m4a, or --id3 for --format aac");
+    if (options.replayGain && options.format == engine::OutputFormat::Mp4 && !options.tags)
+        return Invalid("--replaygain writes tags, which --no-tags leaves out");
     if (options.keepTree && options.outputFolder.empty())
         return Invalid(options.baseFolder.empty() ? "--keep-tree needs an output folder (-o DIR)"
                                                   : "--base needs an output folder (-o DIR)");
@@ -234,6 +244,12 @@ std::string CliUsageText()
            "  -b, --bitrate KBPS  average bit rate in kbit/s (default: 64 per channel, 128 for stereo)\n"
            "      --time-limit S  processor seconds one file may take (default: 60 plus half its audio's\n"
            "                      length; a file whose reads stand still for 60 s fails too); 0: no limit\n"
+           "      --no-playlists  with -o: leave out the .m3u and .m3u8 playlists found in the folders (by\n"
+           "                      default each is written into DIR, naming the results in place of the\n"
+           "                      sources)\n"
+           "      --replaygain    measure each result's loudness (EBU R128) as it is encoded and tag it\n"
+           "                      with ReplayGain 2.0 track gain and peak, and album gain and peak over\n"
+           "                      the files of each source folder (m4a, or aac with --id3)\n"
            "      --shard K/N     sort the inputs by path, cut them into N parts and convert part K\n"
            "      --list          print what a run would do with each file (convert, skip, update, redo,\n"
            "                      overwrite, blocked), its source and its result, tab-separated; convert nothing\n"

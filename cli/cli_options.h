@@ -42,6 +42,9 @@ struct CliOptions
     bool tags = true; // .m4a: carry the source's tags and cover over (--no-tags)
     bool id3 = false; // .aac: write the source's tags as an ID3v2.4 tag
     int timeLimitSeconds = -1; // --time-limit: processor seconds per file, 0 for none; -1 for the default
+    // Playlists and loudness
+    bool playlists = true; // with -o: the walked folders' .m3u/.m3u8 files written into the mirror
+    bool replayGain = false; // measure each result and tag it with ReplayGain track and album values
     std::string error; // why the arguments are invalid
 };
 

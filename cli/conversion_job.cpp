@@ -45,6 +45,7 @@ void Convert(const PlannedFile &file, const JobSettings &settings, const std::at
     request.bitRate = settings.bitRate;
     request.format = settings.format;
     request.tags = settings.tags;
+    request.measureLoudness = settings.measureLoudness;
     request.stop = &deadline.stop();
     request.sourceMeasured = [&deadline](double seconds) { deadline.setAudioSeconds(seconds); };
     request.publishing = publishing;
@@ -63,6 +64,7 @@ void Convert(const PlannedFile &file, const JobSettings &settings, const std::at
         report.reason = TookTooLongReason;
     }
     report.audioSeconds = result.audioSeconds;
+    report.loudness = result.loudness;
 }
 
 } // namespace

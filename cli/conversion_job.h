@@ -24,6 +24,7 @@ struct JobSettings
     bool update = false; // convert again a whole result whose source was modified after it
     TimeLimit timeLimit;
     engine::PublishedResults *published = nullptr; // the run's results, which no other result replaces
+    bool measureLoudness = false; // keep each result's loudness in its report
 };
 
 /**

@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "engine/loudness_meter.h"
+
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 namespace cli {
@@ -24,6 +27,7 @@ struct FileReport
     double audioSeconds = 0;
     double wallSeconds = 0;
     std::uintmax_t sourceBytes = 0;
+    std::shared_ptr<const engine::LoudnessMeter> loudness; // a converted file's, when measured
 };
 
 } // namespace cli

@@ -34,6 +34,8 @@ bool HasWantedExtension(const std::filesystem::path &path, const std::vector<std
     });
 }
 
+const std::vector<std::string> PlaylistExtensions = {"m3u", "m3u8"};
+
 class Walk
 {
 public:
@@ -81,6 +83,8 @@ public:
                 this->folder(entry.path(), root);
             else if (std::filesystem::is_regular_file(status) && HasWantedExtension(entry.path(), extensions_))
                 add(entry.path(), root);
+            else if (std::filesystem::is_regular_file(status) && HasWantedExtension(entry.path(), PlaylistExtensions))
+                inputs_.playlists.push_back({entry.path(), root, 0});
         }
     }
 

@@ -19,6 +19,7 @@ struct SourceFile
 struct CollectedInputs
 {
     std::vector<SourceFile> files;
+    std::vector<SourceFile> playlists; // the .m3u and .m3u8 files of the walked folders
     std::vector<std::string> missing; // paths given that name nothing
     std::vector<std::string> unreadable; // folders (or entries) of the walk that could not be read, with why
 };
@@ -28,7 +29,8 @@ struct CollectedInputs
  * folder is walked, its names taken as bytes whatever their encoding or length, taking every
  * regular file whose extension is one of `extensions` (lower case, compared without regard to
  * ASCII case). Hidden entries (names starting with ".") are passed over; linked folders are
- * followed, each folder entered once. A file reached twice is taken once.
+ * followed, each folder entered once. A file reached twice is taken once. The walk also gathers
+ * the playlists (.m3u, .m3u8 in any letter case) that are not taken as sources.
  */
 CollectedInputs CollectInputs(const std::vector<std::string> &paths, const std::vector<std::string> &extensions);
 

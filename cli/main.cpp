@@ -8,7 +8,9 @@
 #include "cli/job_pool.h"
 #include "cli/planned_action.h"
 #include "cli/portable_file_system.h"
+#include "cli/playlist_mirror.h"
 #include "cli/progress_reporter.h"
+#include "cli/replaygain_pass.h"
 #include "cli/run_summary.h"
 #include "engine/result_publishing.h"
 #include "platform/processor_count.h"
@@ -42,7 +44,7 @@ void RemoveStaleTemporaryFiles(const std::vector<cli::PlannedFile> &files, bool 
         folders.insert(file.destination.parent_path());
     std::size_t removed = 0;
     for (const std::filesystem::path &folder : folders)
-        removed += platform::RemoveStaleStagedFiles(folder, {".aac", ".m4a"}).size();
+        removed += platform::RemoveStaleStagedFiles(folder, {".aac", ".m4a", ".m3u", ".m3u8"}).size();
     if (removed > 0 && !quiet)
         std::fprintf(stderr, "tallowmere-cli: removed %zu temporary file(s) that an earlier, ended run left\n",
                      removed);
@@ -110,6 +112,18 @@ int main(int argc, char **argv)
         cli::PrintClashes(plan.clashes, {!options.outputFolder.empty(), options.keepTree}, stderr);
         return cli::ExitStatus::Usage;
     }
+    // Playlists name results of every shard, so they are planned over all the inputs.
+    cli::PlaylistPlan playlists;
+    cli::ResultsBySource results;
+    if (options.playlists && !options.outputFolder.empty()) {
+        playlists = cli::PlanPlaylists(inputs.playlists, plan.files, options.outputFolder, options.keepTree);
+        if (!playlists.clashes.empty()) {
+            cli::PrintClashes(playlists.clashes, {true, options.keepTree}, stderr);
+            return cli::ExitStatus::Usage;
+        }
+        for (const cli::PlannedFile &file : plan.files)
+            results.emplace(file.source.path, std::filesystem::absolute(file.destination).lexically_normal());
+    }
     if (sharded) {
         plan.files = cli::ShardOf(std::move(plan.files), options.shardIndex, options.shardCount);
         sources.clear();
@@ -147,6 +161,7 @@ int main(int argc, char **argv)
     settings.overwrite = options.overwrite;
     settings.update = options.update;
     settings.published = &published;
+    settings.measureLoudness = options.replayGain;
     if (options.timeLimitSeconds >= 0)
         settings.timeLimit.fixed = std::chrono::seconds(options.timeLimitSeconds);
     const int jobs = options.jobs > 0 ? options.jobs : platform::UsableProcessorCount();
@@ -184,12 +199,25 @@ int main(int argc, char **argv)
 
     const std::lock_guard lock(reportsMutex);
     const bool interrupted = stopRequested.load() && !outputFailed;
+    bool incomplete = outputFailed || !inputs.unreadable.empty();
+    if (!stopRequested.load()) {
+        if (options.replayGain) {
+            for (const std::string &note : cli::WriteReplayGain(reports, options.format))
+                std::fprintf(stderr, "tallowmere-cli: %s\n", note.c_str());
+        }
+        // Written after the run: entries of files that failed name their results too, which a
+        // later run over the same library makes.
+        for (const std::string &failure : cli::WritePlaylists(playlists.playlists, results)) {
+            std::fprintf(stderr, "tallowmere-cli: cannot write %s\n", failure.c_str());
+            incomplete = true;
+        }
+    }
     // --quiet has named every failure as it happened.
     if (options.output != CliOptions::Output::Quiet || interrupted || !inputs.unreadable.empty())
         cli::PrintSummary(reports, inputs.unreadable, interrupted, summaryOut);
     if (outputFailed)
         std::fprintf(stderr, "tallowmere-cli: the report could not be written completely\n");
-    const int status = cli::RunExitStatus(reports, interrupted, outputFailed || !inputs.unreadable.empty());
+    const int status = cli::RunExitStatus(reports, interrupted, incomplete);
     if (givenUp > 0) {
         // Threads still inside a read must not see the process's objects destroyed.
         std::fflush(nullptr);

@@ -18,8 +18,6 @@ add_custom_command(OUTPUT ${changelog}.gz
   VERBATIM)
 add_custom_target(tallowmere_changelog ALL DEPENDS ${changelog}.gz)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${changelog}.gz DESTINATION ${doc_folder})
-install(FILES ${PROJECT_SOURCE_DIR}/packaging/tallowmere.lintian-overrides
-  DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME tallowmere)
 
 execute_process(COMMAND dpkg --print-architecture
   OUTPUT_VARIABLE TALLOWMERE_PACKAGE_ARCHITECTURE OUTPUT_STRIP_TRAILING_WHITESPACE)

@@ -131,6 +131,11 @@ ConversionResult ConvertOrThrow(const ConversionRequest &request)
     if (request.tags)
         tags = ReadSourceTags(request.source, decoder.container(), decoder.stream(),
                               request.format == OutputFormat::Mp4);
+    if (tags && request.measureLoudness)
+        std::erase_if(tags->fields, [](const TagField &field) { return field.key.starts_with("replaygain_"); });
+    std::shared_ptr<LoudnessMeter> loudness;
+    if (request.measureLoudness)
+        loudness = std::make_shared<LoudnessMeter>(rate, output->ch_layout);
     AacFileOutput result(request.destination, output, request.format, tags ? &*tags : nullptr);
 
     std::int64_t samples = 0;
@@ -138,6 +143,8 @@ ConversionResult ConvertOrThrow(const ConversionRequest &request)
     const auto encodeQueued = [&] {
         while (AVFrame *frame = queue.pop()) {
             samples += frame->nb_samples;
+            if (loudness)
+                loudness->add(frame);
             encoder->encode(frame, write);
         }
     };
@@ -176,6 +183,7 @@ ConversionResult ConvertOrThrow(const ConversionRequest &request)
     converted.sampleRate = rate;
     converted.channels = output->ch_layout.nb_channels;
     converted.warning = warning;
+    converted.loudness = std::move(loudness);
     if (tags && !tags->warning.empty())
         converted.warning += (converted.warning.empty() ? "" : "; ") + tags->warning;
     return converted;

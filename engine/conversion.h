@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "engine/loudness_meter.h"
 #include "engine/result_publishing.h"
 
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace engine {
@@ -34,6 +36,11 @@ struct ConversionRequest
     OutputFormat format = OutputFormat::Adts;
     /** Carry the source's tags over: into an .m4a with its cover, into a .aac as an ID3v2.4 tag. */
     bool tags = false;
+    /**
+     * Measure the loudness of the audio as it goes into the encoder (ReplayGain values carried
+     * from the source are then left out, as the measured ones replace them).
+     */
+    bool measureLoudness = false;
     /** Set from another thread (or a signal handler) to abandon the conversion within a packet. */
     const std::atomic<bool> *stop = nullptr;
     /** A caller's own limits on the source: an empty answer accepts it, else the reason it is refused. */
@@ -59,6 +66,7 @@ struct ConversionResult
     std::int64_t packets = 0; // AAC frames written
     int sampleRate = 0;
     int channels = 0;
+    std::shared_ptr<LoudnessMeter> loudness; // with measureLoudness: the result's audio, measured
 
     bool converted() const { return status == Status::Converted; }
 };

@@ -1,8 +1,8 @@
 #!/bin/bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Completes command lines of tallowmere-cli with its bash completion file and compares
-# the offers with what each position takes: options, a folder, a number, MP3 files and
-# folders. Ends with 77 (skipped) where bash-completion is not installed.
+# the offers with what each position takes: options, a folder, a number, an extension, files
+# with the chosen extensions and folders. Ends with 77 (skipped) where bash-completion is not installed.
 #
 #   completion_check.sh <completion file>
 set -u
@@ -19,7 +19,7 @@ source "$1"
 work=$(mktemp -d "${TMPDIR:-/tmp}/tallowmere-completion.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/Albums"
-touch "$work/song.mp3" "$work/notes.txt"
+touch "$work/song.mp3" "$work/notes.txt" "$work/take.FLAC" "$work/live.opus"
 cd "$work" || exit 1
 
 failures=0
@@ -44,7 +44,7 @@ expect() {
 expect "--output --overwrite" tallowmere-cli --o
 expect "--keep-tree" tallowmere-cli --k
 expect "--jobs --json" tallowmere-cli --j
-expect "--base --bitrate --ext --format --help --id3 --jobs --json --keep-tree --list --no-tags --output --overwrite --portable-names --quiet --shard --time-limit --update --version -b -j -o -u" tallowmere-cli -
+expect "--base --bitrate --ext --format --help --id3 --jobs --json --keep-tree --list --no-playlists --no-tags --output --overwrite --portable-names --quiet --replaygain --shard --time-limit --update --version -b -j -o -u" tallowmere-cli -
 expect "--format" tallowmere-cli --f
 expect "aac m4a" tallowmere-cli --format ""
 expect "" tallowmere-cli --shard ""
@@ -54,7 +54,11 @@ expect "Albums" tallowmere-cli -o ""
 expect "Albums" tallowmere-cli --output=""
 expect "128 160 192" tallowmere-cli --bitrate 1
 expect "$(seq 1 "$(nproc)" | LC_ALL=C sort | tr '\n' ' ' | sed 's/ $//')" tallowmere-cli --jobs ""
-expect "MP3 mp3" tallowmere-cli --ext ""
+expect "flac" tallowmere-cli --ext f
+expect "aac ac3 aif aiff alac ape flac m4a mp2 mp3 mpc ogg opus wav wma wv" tallowmere-cli --ext ""
+# After --ext the paths offered are folders and files with the chosen extensions, any letter case.
+expect "Albums take.FLAC" tallowmere-cli --ext flac ""
+expect "Albums live.opus take.FLAC" tallowmere-cli --ext=.FLAC --ext opus ""
 expect "" tallowmere-cli --help ""
 
 [ "$failures" -eq 0 ] || exit 1

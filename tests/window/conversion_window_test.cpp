@@ -3,6 +3,7 @@
 // files made from synthesized tones. Every result is checked with ffprobe.
 #include "form_fixture.h"
 
+#include "app/window_command_line.h"
 #include "convert/run_report.h"
 #include "filelist/file_list_model.h"
 #include "support/conversion_checks.h"
@@ -35,6 +36,7 @@ private Q_SLOTS:
     void initTestCase();
     void convertsEveryFileToTheChosenDestination_data();
     void convertsEveryFileToTheChosenDestination();
+    void filesAndFoldersFromTheCommandLineAreListedAndConverted();
     void failedItemsAreNamedAndNeverCostAFile();
     void scriptThatEndsEarlyLeavesNoMarker();
     void scriptThatCannotStartFailsEveryItem();
@@ -147,6 +149,28 @@ void ConversionWindowTest::convertsEveryFileToTheChosenDestination()
     // Only the last staged source stays behind.
     QCOMPARE(EntriesOf(tempFolder), QStringList{"audio.mp3"});
     QCOMPARE(ReadBytes(tempFolder + "/audio.mp3"), ReadBytes(monoMp3_));
+}
+
+void ConversionWindowTest::filesAndFoldersFromTheCommandLineAreListedAndConverted()
+{
+    FormFixture f;
+    const QString root = f.root.path();
+    QVERIFY(Copy(stereoMp3_, root + "/given/one.mp3"));
+    QVERIFY(Copy(monoMp3_, root + "/Album/Disc 1/two.mp3"));
+    QVERIFY(QDir(root).mkpath("out"));
+    ScopedEnvironment tmpdir("TMPDIR", root);
+    load(f, ToFolder, root + "/out");
+
+    const WindowCommandLine line = ParseWindowCommandLine({"tallowmere", root + "/given/one.mp3", root + "/Album"});
+    QCOMPARE(line.action, WindowCommandLine::Action::OpenWindow);
+    f.form->openPaths(line.paths);
+    QCOMPARE(f.form->fileList().count(), 2); // the folder walked into its subfolder, as a drop is
+    clickStart(f);
+
+    QCOMPARE(f.dialogs.errorTexts(), QStringList());
+    QCOMPARE(f.dialogs.messageTexts(), QStringList{"Done."});
+    QCOMPARE(ConversionProblem(root + "/out/one.aac", Stereo), QString());
+    QCOMPARE(ConversionProblem(root + "/out/two.aac", Mono), QString());
 }
 
 void ConversionWindowTest::failedItemsAreNamedAndNeverCostAFile()

@@ -1,0 +1,53 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "cli/destination_plan.h"
+#include "cli/input_collection.h"
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace cli {
+
+/** A playlist of the walked folders and where its copy in the output folder goes. */
+struct PlannedPlaylist
+{
+    std::filesystem::path source;
+    std::filesystem::path destination;
+};
+
+struct PlaylistPlan
+{
+    std::vector<PlannedPlaylist> playlists;
+    std::vector<Clash> clashes; // two playlists onto one name, or onto a source or a result
+};
+
+/**
+ * Where each playlist goes: into `outputFolder`, with `keepTree` at the path it had below the
+ * folder it was found under, as results are placed. Clashes with each other, with the sources
+ * and with the results of `files` are listed.
+ */
+PlaylistPlan PlanPlaylists(const std::vector<SourceFile> &playlists, const std::vector<PlannedFile> &files,
+                           const std::filesystem::path &outputFolder, bool keepTree);
+
+/** Each source's result by the source's path (lexically normal, absolute). */
+using ResultsBySource = std::map<std::filesystem::path, std::filesystem::path>;
+
+/**
+ * The playlist `bytes` (found in `sourceFolder`) as it reads from `destinationFolder`: each entry
+ * that names a source of `results` names that result instead, relative when the entry was
+ * relative (to `destinationFolder`), absolute when it was absolute. Comment and #EXT lines, URLs,
+ * entries naming other files, line endings and every other byte stay as they were.
+ */
+std::string RewritePlaylist(const std::string &bytes, const std::filesystem::path &sourceFolder,
+                            const std::filesystem::path &destinationFolder, const ResultsBySource &results);
+
+/**
+ * Writes every planned playlist, rewritten for `results`, each appearing whole under its name
+ * (replacing an earlier copy). Returns what could not be read or written.
+ */
+std::vector<std::string> WritePlaylists(const std::vector<PlannedPlaylist> &playlists, const ResultsBySource &results);
+
+} // namespace cli

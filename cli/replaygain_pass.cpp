@@ -1,0 +1,49 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "cli/replaygain_pass.h"
+
+#include "engine/existing_result.h"
+#include "engine/replaygain_tags.h"
+
+#include <map>
+#include <optional>
+#include <stdexcept>
+
+namespace cli {
+
+std::vector<std::string> WriteReplayGain(std::vector<FileReport> &reports, engine::OutputFormat format)
+{
+    std::map<std::filesystem::path, std::vector<FileReport *>> folders;
+    for (FileReport &report : reports)
+        folders[report.source.parent_path()].push_back(&report);
+
+    std::vector<std::string> notes;
+    for (auto &[folder, members] : folders) {
+        std::vector<const engine::LoudnessMeter *> meters;
+        for (const FileReport *report : members) {
+            if (report->status == FileReport::Status::Converted && report->loudness)
+                meters.push_back(report->loudness.get());
+        }
+        std::optional<engine::Loudness> album;
+        if (meters.size() == members.size() && !meters.empty())
+            album = engine::LoudnessMeter::Together(meters);
+        else if (!meters.empty())
+            notes.push_back("no album ReplayGain for '" + folder.string()
+                            + "': not all of its files were converted in this run");
+        for (FileReport *report : members) {
+            if (report->status != FileReport::Status::Converted || !report->loudness)
+                continue;
+            try {
+                engine::AddTagsToResult(report->destination, format,
+                                        engine::ReplayGainFields(report->loudness->measured(), album));
+                if (const std::optional<platform::FileSnapshot> source = platform::SnapshotOf(report->source))
+                    engine::NoteWholeResult(report->destination, *source);
+            } catch (const std::exception &error) {
+                report->status = FileReport::Status::Failed;
+                report->reason = error.what();
+            }
+        }
+    }
+    return notes;
+}
+
+} // namespace cli

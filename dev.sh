@@ -20,6 +20,7 @@ packages=(
   lame ffmpeg parallel libavcodec-dev libavformat-dev libswresample-dev libavutil-dev
   fonts-liberation xdg-utils xvfb xauth x11-utils
   help2man dpkg-dev lintian appstream desktop-file-utils bash-completion
+  exfat-fuse exfatprogs
   clang-format
 )
 # The fuzz targets need clang's libFuzzer; llvm-symbolizer names the lines in sanitizer reports.

@@ -253,9 +253,9 @@ TEST_F(CliIntegrity, OnACaseInsensitiveStickNoResultReplacesAnotherOrItsSource)
         << run.standardOutput.constData();
 
     // A source whose result's name is its own but for case: never replaced, even with --overwrite.
-    ASSERT_EQ(RunProcess("ffmpeg", {"-nostdin", "-v", "error", "-i", upper, "-c:a", "aac", path("stick/Tune.M4A")})
-                  .exitCode,
-              0);
+    ASSERT_EQ(
+        RunProcess("ffmpeg", {"-nostdin", "-v", "error", "-i", upper, "-c:a", "aac", path("stick/Tune.M4A")}).exitCode,
+        0);
     const QByteArray source = ReadBytes(path("stick/Tune.M4A"));
     const ProcessResult own = cli({"--overwrite", "--ext", "m4a", "--format", "m4a", "stick/Tune.M4A"});
     EXPECT_NE(own.exitCode, 0) << own.standardOutput.constData();
@@ -308,10 +308,9 @@ TEST_F(CliIntegrity, AClosedTerminalOrPipeStopsTheRunWithNoTemporaryFileLeft)
         EXPECT_EQ(HiddenFilesBelow(path("out")), QStringList());
         for (const QString &result : EntriesOf(path("out"))) {
             SCOPED_TRACE(result.toStdString());
-            EXPECT_EQ(
-                ResultProblem(path("out/" + result), path("in/" + QFileInfo(result).completeBaseName() + ".mp3"))
-                    .toStdString(),
-                "");
+            EXPECT_EQ(ResultProblem(path("out/" + result), path("in/" + QFileInfo(result).completeBaseName() + ".mp3"))
+                          .toStdString(),
+                      "");
         }
     }
 }

@@ -20,6 +20,7 @@ packages=(
   lame ffmpeg parallel libavcodec-dev libavformat-dev libswresample-dev libavutil-dev libebur128-dev
   fonts-liberation xdg-utils xvfb xauth x11-utils
   help2man dpkg-dev lintian appstream desktop-file-utils bash-completion
+  exfat-fuse exfatprogs
   clang-format
   # the cluster test: a Slurm cluster of one machine, sshd, jq to read the JSON reports
   slurm-wlm munge openssh-server jq

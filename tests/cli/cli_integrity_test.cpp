@@ -1,0 +1,480 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// tallowmere-cli at the edges of real files and systems: sources that are no regular file or
+// change while they are read, results that another run or a case-insensitive file system puts under
+// the same name, runs ended by a closed terminal, a closed pipe or a kill, names the folder walk
+// meets, and time limits on long files. Each result is judged by the audio it holds.
+#include "driver_client.h"
+
+#include "support/conversion_checks.h"
+#include "support/exfat_file_system.h"
+#include "support/media_helpers.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const QString Cli = QStringLiteral(CLI_PATH);
+
+/** The lines "  SOURCE: REASON" under a heading of a run's summary, by source. */
+std::map<QString, QString> SummarySection(const QByteArray &output, const QString &heading)
+{
+    std::map<QString, QString> entries;
+    bool inside = false;
+    for (const QByteArray &line : output.split('\n')) {
+        const QString text = QString::fromUtf8(line);
+        if (!text.startsWith(QLatin1String("  "))) {
+            inside = text == heading;
+        } else if (inside) {
+            const qsizetype colon = text.indexOf(QLatin1String(": "));
+            entries[text.mid(2, colon - 2)] = colon < 0 ? QString() : text.mid(colon + 2);
+        }
+    }
+    return entries;
+}
+
+const QString FailedHeading = QStringLiteral("Failed:");
+const QString SkippedHeading = QStringLiteral("Skipped, with no result of their own:");
+const QString NotReadHeading = QStringLiteral("Not read, so any files in them were not converted:");
+
+/** Every hidden file below a folder: the temporary files of results not yet complete. */
+QStringList HiddenFilesBelow(const QString &folder)
+{
+    QStringList hidden;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        if (it.fileName().startsWith(QLatin1Char('.')))
+            hidden << file;
+    }
+    return hidden;
+}
+
+class CliIntegrity : public ::testing::Test
+{
+protected:
+    QTemporaryDir folder_;
+
+    void SetUp() override { ASSERT_TRUE(folder_.isValid()); }
+    void TearDown() override { EndProcessesIn(folder_.path()); }
+
+    QString path(const QString &name) const { return folder_.filePath(name); }
+
+    /** An MP3 of a tone at `name` (folders made), made by lame with the given options. */
+    QString mp3(const QString &name, const SineWav &tone, const QStringList &options = {}) const
+    {
+        const QString file = path(name);
+        QDir().mkpath(QFileInfo(file).path());
+        const QString wav = path(QStringLiteral("tone.wav"));
+        EXPECT_TRUE(WriteBytes(wav, SineWavBytes(tone)));
+        EXPECT_TRUE(EncodeMp3(wav, file, options));
+        QFile::remove(wav);
+        return file;
+    }
+
+    /**
+     * A long 8 kHz mono MP3 made cheaply: one minute of the tone encoded once, without lame's
+     * header frame, repeated. Every repeat is whole MPEG audio, so the file is valid throughout.
+     */
+    QString longMp3(const QString &name, int minutes, double frequency, int kilobits = 8) const
+    {
+        const QString minute = mp3(QStringLiteral("minute.mp3"), {8000, 1, 60.0, WavEncoding::Pcm16, false, frequency},
+                                   {"-t", "-b", QString::number(kilobits), "--resample", "8", "-m", "m"});
+        const QByteArray once = ReadBytes(minute);
+        QFile::remove(minute);
+        QDir().mkpath(QFileInfo(path(name)).path());
+        EXPECT_TRUE(!once.isEmpty() && WriteBytes(path(name), once.repeated(minutes)));
+        return path(name);
+    }
+
+    ProcessResult cli(const QStringList &arguments, int timeoutMs = 120000) const
+    {
+        return RunProcess(Cli, arguments, timeoutMs, folder_.path());
+    }
+
+    /** A bash script run in the test's folder, with the program as $CLI. */
+    ProcessResult bash(const QString &script, int timeoutMs = 60000) const
+    {
+        return RunProcess(QStringLiteral("bash"), {"-c", "CLI='" + Cli + "'; " + script}, timeoutMs, folder_.path());
+    }
+
+    void start(QProcess &process, const QStringList &arguments) const
+    {
+        process.setWorkingDirectory(folder_.path());
+        process.start(Cli, arguments);
+        ASSERT_TRUE(process.waitForStarted());
+    }
+
+    /** Waits until a temporary file appears below `folder` while the run goes on. */
+    static bool waitForTemporaryFile(const QString &folder, const QProcess &process)
+    {
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 60000 && process.state() == QProcess::Running) {
+            if (!HiddenFilesBelow(folder).isEmpty())
+                return true;
+            QThread::msleep(10);
+        }
+        return false;
+    }
+
+    static void signal(const QProcess &process, const char *name)
+    {
+        ASSERT_EQ(RunProcess(QStringLiteral("kill"), {name, QString::number(process.processId())}).exitCode, 0);
+    }
+
+    /** Each source in `in` has its whole result under the same base name in `out`; nothing else is there. */
+    static void eachResultWhole(const QString &in, const QString &out)
+    {
+        const QStringList sources = QDir(in).entryList(QDir::Files);
+        QStringList expected;
+        for (const QString &source : sources) {
+            SCOPED_TRACE(source.toStdString());
+            const QString result = QFileInfo(source).completeBaseName() + QStringLiteral(".aac");
+            EXPECT_EQ(ResultProblem(out + "/" + result, in + "/" + source).toStdString(), "");
+            expected << result;
+        }
+        EXPECT_EQ(EntriesOf(out), expected);
+    }
+};
+
+TEST_F(CliIntegrity, SourcesThatCannotBeReadWholeFailAtOnceAndTheOthersConvert)
+{
+    const QString good = mp3(QStringLiteral("good.mp3"), {44100, 2, 2.0});
+    // sox's default for a synthesized WAV: 32-bit samples.
+    mp3(QStringLiteral("free.mp3"), {44100, 1, 3.3, WavEncoding::Pcm32}, {"--freeformat", "-b", "400"});
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path("fifo.mp3")).constData(), 0644), 0);
+    const struct
+    {
+        const char *name;
+        QString script;
+        const char *reason; // a part of it
+    } cases[] = {
+        // One job, so that a blocking source would stop the run.
+        {"FIFO", "\"$CLI\" -j 1 -o out fifo.mp3 good.mp3", "not a regular file"},
+        {"/dev/stdin from a pipe", "cat good.mp3 | \"$CLI\" -j 1 -o out /dev/stdin good.mp3", "not a regular file"},
+        {"process substitution", "\"$CLI\" -j 1 -o out <(cat good.mp3) good.mp3", "not a regular file"},
+        {"free-format MP3", "\"$CLI\" -j 1 -o out free.mp3 good.mp3", "free-format"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(path("out")).removeRecursively();
+        const ProcessResult run = bash(c.script);
+        ASSERT_TRUE(run.finished) << "the run did not end within a minute";
+        EXPECT_EQ(run.exitCode, 1) << run.standardError.constData();
+        const auto failed = SummarySection(run.standardOutput, FailedHeading);
+        ASSERT_EQ(failed.size(), 1u) << run.standardOutput.constData();
+        EXPECT_TRUE(failed.begin()->second.contains(QLatin1String(c.reason))) << run.standardOutput.constData();
+        EXPECT_EQ(EntriesOf(path("out")), QStringList{"good.aac"});
+        EXPECT_EQ(ResultProblem(path("out/good.aac"), good).toStdString(), "");
+    }
+}
+
+TEST_F(CliIntegrity, ASourceRewrittenDuringItsConversionFailsWithNoResult)
+{
+    const QString song = longMp3(QStringLiteral("song.mp3"), 20, 300.0);
+    const QByteArray other = ReadBytes(longMp3(QStringLiteral("other.mp3"), 20, 900.0));
+    ASSERT_EQ(other.size(), QFileInfo(song).size());
+    QProcess run;
+    start(run, {"-o", "out", "song.mp3"});
+    ASSERT_TRUE(waitForTemporaryFile(path("out"), run));
+    QThread::msleep(500);
+    // As `cat other.mp3 > song.mp3` does: the same file, truncated and written again.
+    ASSERT_TRUE(WriteBytes(song, other));
+    ASSERT_TRUE(run.waitForFinished(120000));
+    const QByteArray output = run.readAllStandardOutput();
+    EXPECT_EQ(run.exitCode(), 1) << output.constData();
+    EXPECT_EQ(SummarySection(output, FailedHeading)[song], "the source changed while it was converted")
+        << output.constData();
+    EXPECT_EQ(EntriesOf(path("out")), QStringList());
+}
+
+TEST_F(CliIntegrity, TwoRunsIntoOneFolderKeepOneWholeResultAndTheOtherIsSkipped)
+{
+    const QString longer = longMp3(QStringLiteral("A/song.mp3"), 10, 300.0);
+    const QString shorter = mp3(QStringLiteral("B/song.mp3"), {8000, 1, 20.0, WavEncoding::Pcm16, false, 700.0});
+    QProcess first;
+    start(first, {"-o", "out", "A/song.mp3"});
+    ASSERT_TRUE(waitForTemporaryFile(path("out"), first));
+    const ProcessResult second = cli({"-o", "out", "B/song.mp3"});
+    ASSERT_TRUE(first.waitForFinished(120000));
+    const QByteArray firstOutput = first.readAllStandardOutput();
+    EXPECT_EQ(first.exitCode(), 0) << firstOutput.constData();
+    EXPECT_EQ(second.exitCode, 0) << second.standardOutput.constData();
+
+    ASSERT_EQ(EntriesOf(path("out")), QStringList{"song.aac"});
+    const bool holdsShorter = ResultProblem(path("out/song.aac"), shorter).isEmpty();
+    EXPECT_TRUE(holdsShorter || ResultProblem(path("out/song.aac"), longer).isEmpty());
+    // The run whose source the result does not hold says so.
+    const QByteArray loserOutput = holdsShorter ? firstOutput : second.standardOutput;
+    EXPECT_EQ(SummarySection(loserOutput, SkippedHeading)[holdsShorter ? longer : shorter],
+              "another result appeared under its name")
+        << loserOutput.constData();
+}
+
+TEST_F(CliIntegrity, OnACaseInsensitiveStickNoResultReplacesAnotherOrItsSource)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "an exFAT image can only be mounted as root";
+    const ExfatFileSystem stick(path("stick.img"), path("stick"), 32);
+    if (!stick.mounted())
+        GTEST_SKIP() << "exFAT through FUSE cannot be mounted here: " << stick.problem().toStdString();
+
+    // Two sources whose results differ only in case: different tones and lengths.
+    const QString upper = mp3(QStringLiteral("in/Song.mp3"), {44100, 2, 2.0, WavEncoding::Pcm16, false, 300.0});
+    const QString lower = mp3(QStringLiteral("in/song.mp3"), {44100, 2, 3.0, WavEncoding::Pcm16, false, 800.0});
+    const ProcessResult run = cli({"-j", "2", "-o", "stick", "in"});
+    EXPECT_EQ(run.exitCode, 0) << run.standardOutput.constData();
+    const QStringList results = QDir(path("stick")).entryList({"*.aac"}, QDir::Files | QDir::Hidden);
+    ASSERT_EQ(results.size(), 1) << results.join(", ").toStdString();
+    const QString result = path("stick/" + results.first());
+    const bool holdsUpper = ResultProblem(result, upper).isEmpty();
+    EXPECT_TRUE(holdsUpper || ResultProblem(result, lower).isEmpty());
+    EXPECT_EQ(SummarySection(run.standardOutput, SkippedHeading)[holdsUpper ? lower : upper],
+              "another result appeared under its name")
+        << run.standardOutput.constData();
+
+    // A source whose result's name is its own but for case: never replaced, even with --overwrite.
+    ASSERT_EQ(
+        RunProcess("ffmpeg", {"-nostdin", "-v", "error", "-i", upper, "-c:a", "aac", path("stick/Tune.M4A")}).exitCode,
+        0);
+    const QByteArray source = ReadBytes(path("stick/Tune.M4A"));
+    const ProcessResult own = cli({"--overwrite", "--ext", "m4a", "--format", "m4a", "stick/Tune.M4A"});
+    EXPECT_NE(own.exitCode, 0) << own.standardOutput.constData();
+    ASSERT_FALSE(source.isEmpty());
+    EXPECT_TRUE(ReadBytes(path("stick/Tune.M4A")) == source)
+        << "the source was replaced or lost; the stick holds: " << EntriesOf(path("stick")).join(", ").toStdString()
+        << "\n"
+        << own.standardOutput.constData();
+    EXPECT_TRUE(HiddenFilesBelow(path("stick")).isEmpty());
+}
+
+TEST_F(CliIntegrity, AClosedTerminalOrPipeStopsTheRunWithNoTemporaryFileLeft)
+{
+    for (int i = 0; i < 4; ++i)
+        longMp3(QStringLiteral("in/part %1.mp3").arg(i), 5, 300.0 + 100 * i);
+    const struct
+    {
+        const char *name;
+        std::function<ProcessResult()> run;
+        int exitCode;
+        const char *said; // on standard output or error
+    } cases[] = {
+        {"SIGHUP",
+         [this] {
+             QProcess process;
+             start(process, {"-j", "2", "-o", "out", "in"});
+             EXPECT_TRUE(waitForTemporaryFile(path("out"), process));
+             signal(process, "-HUP");
+             ProcessResult ended;
+             ended.finished = process.waitForFinished(10000);
+             ended.exitCode = process.exitCode();
+             ended.standardOutput = process.readAllStandardOutput();
+             ended.standardError = process.readAllStandardError();
+             return ended;
+         },
+         130, "not converted: interrupted"},
+        // head ends after the first file's line; the next line meets a closed pipe.
+        {"--json into head -1",
+         [this] { return bash("\"$CLI\" --json -j 1 -o out in | head -1; exit \"${PIPESTATUS[0]}\""); }, 1,
+         "the report could not be written completely"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(path("out")).removeRecursively();
+        const ProcessResult run = c.run();
+        ASSERT_TRUE(run.finished);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.standardError.constData();
+        EXPECT_TRUE((run.standardOutput + run.standardError).contains(c.said))
+            << run.standardOutput.constData() << run.standardError.constData();
+        EXPECT_EQ(HiddenFilesBelow(path("out")), QStringList());
+        for (const QString &result : EntriesOf(path("out"))) {
+            SCOPED_TRACE(result.toStdString());
+            EXPECT_EQ(ResultProblem(path("out/" + result), path("in/" + QFileInfo(result).completeBaseName() + ".mp3"))
+                          .toStdString(),
+                      "");
+        }
+    }
+}
+
+TEST_F(CliIntegrity, ARerunAfterAKillRemovesItsTemporaryFilesAndFinishesEveryResult)
+{
+    for (int i = 0; i < 4; ++i)
+        longMp3(QStringLiteral("in/part %1.mp3").arg(i), 5, 300.0 + 100 * i);
+    QProcess killed;
+    start(killed, {"-j", "2", "-o", "out", "in"});
+    ASSERT_TRUE(waitForTemporaryFile(path("out"), killed));
+    killed.kill();
+    ASSERT_TRUE(killed.waitForFinished(10000));
+    ASSERT_FALSE(HiddenFilesBelow(path("out")).isEmpty());
+
+    const ProcessResult rerun = cli({"-j", "2", "-o", "out", "in"});
+    EXPECT_EQ(rerun.exitCode, 0) << rerun.standardOutput.constData();
+    EXPECT_TRUE(rerun.standardError.contains("removed") && rerun.standardError.contains("temporary file"))
+        << rerun.standardError.constData();
+    eachResultWhole(path("in"), path("out"));
+}
+
+TEST_F(CliIntegrity, TheWalkConvertsNamesOfAnyEncodingAndLength)
+{
+    namespace fs = std::filesystem;
+    const fs::path lib = QFile::encodeName(path("lib")).toStdString();
+    const std::string deep = std::string(100, 'd') + "/" + std::string(100, 'e') + "/" + std::string(100, 'f');
+    const struct
+    {
+        const char *name;
+        fs::path source; // below lib, as bytes
+    } cases[] = {
+        {"Latin-1 folder and name", "m\xfasica/caf\xe9.mp3"},
+        {"question mark", "what?.mp3"},
+        {"path past 300 characters", deep + "/deep.mp3"},
+    };
+    // Each source a tone of its own length, kept under a plain name to compare with.
+    for (int i = 0; i < 3; ++i) {
+        const QString plain = mp3(QStringLiteral("plain/%1.mp3").arg(i), {44100, 1, 1.0 + i});
+        fs::create_directories((lib / cases[i].source).parent_path());
+        fs::copy_file(QFile::encodeName(plain).toStdString(), lib / cases[i].source);
+    }
+    const ProcessResult run = cli({"lib"});
+    EXPECT_EQ(run.exitCode, 0) << run.standardOutput.constData() << run.standardError.constData();
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(cases[i].name);
+        fs::path result = lib / cases[i].source;
+        result.replace_extension(".aac");
+        // Compared through a plain name: a name that is not UTF-8 does not survive a QString.
+        const QString copy = path(QStringLiteral("plain/%1.aac").arg(i));
+        std::error_code error;
+        fs::copy_file(result, QFile::encodeName(copy).toStdString(), error);
+        EXPECT_FALSE(error) << result << ": " << error.message();
+        EXPECT_EQ(ResultProblem(copy, path(QStringLiteral("plain/%1.mp3").arg(i))).toStdString(), "");
+    }
+    // Qt cannot name what is not UTF-8, so the temporary folder could not remove it.
+    fs::remove_all(lib);
+}
+
+TEST_F(CliIntegrity, AnUnreadableFolderIsNamedAndTheRestConverts)
+{
+    if (!CanRunUnprivileged())
+        GTEST_SKIP() << "cannot run as an unprivileged user here (setpriv failed)";
+    const QString open = mp3(QStringLiteral("lib/open.mp3"), {44100, 2, 2.0});
+    mp3(QStringLiteral("lib/locked/hidden away.mp3"), {44100, 2, 2.0});
+    ASSERT_TRUE(SetMode(folder_.path(), 0755));
+    ASSERT_TRUE(GiveToUnprivileged(path("lib")));
+    ASSERT_TRUE(SetMode(path("lib/locked"), 0));
+
+    QStringList command = UnprivilegedCommand({Cli, "lib"});
+    const QString program = command.takeFirst();
+    const ProcessResult run = RunProcess(program, command, 120000, folder_.path());
+    SetMode(path("lib/locked"), 0755);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.standardError.contains("lib/locked")) << run.standardError.constData();
+    const auto notRead = SummarySection(run.standardOutput, NotReadHeading);
+    ASSERT_EQ(notRead.size(), 1u) << run.standardOutput.constData();
+    EXPECT_TRUE(notRead.begin()->first.contains(QLatin1String("lib/locked"))) << run.standardOutput.constData();
+    EXPECT_EQ(ResultProblem(path("lib/open.aac"), open).toStdString(), "");
+    EXPECT_EQ(EntriesOf(path("lib/locked")), QStringList{"hidden away.mp3"});
+}
+
+TEST_F(CliIntegrity, LongFilesConvertWholeOnBusyCoresAndThroughAPause)
+{
+    const struct
+    {
+        const char *name;
+        int minutes;
+        int busyLoops;
+        int pauseMs; // SIGSTOP, then SIGCONT after this long
+    } cases[] = {
+        {"4 hours at 8 kbit/s, both cores busy", 240, 2, 0},
+        {"20 minutes, paused", 20, 0, 6000},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(path("out")).removeRecursively();
+        QElapsedTimer making;
+        making.start();
+        const QString source = longMp3(QStringLiteral("long.mp3"), c.minutes, 440.0);
+        std::printf("%s: source made in %.1f s\n", c.name, making.elapsed() / 1000.0);
+        QList<QProcess *> loops;
+        for (int i = 0; i < c.busyLoops; ++i) {
+            loops << new QProcess;
+            loops.last()->start(QStringLiteral("sh"), {"-c", "while :; do :; done"});
+        }
+        QProcess run;
+        start(run, {"-o", "out", "long.mp3"});
+        if (c.pauseMs > 0) {
+            ASSERT_TRUE(waitForTemporaryFile(path("out"), run));
+            signal(run, "-STOP");
+            QThread::msleep(c.pauseMs);
+            signal(run, "-CONT");
+        }
+        const bool finished = run.waitForFinished(15 * 60 * 1000);
+        for (QProcess *loop : loops) {
+            loop->kill();
+            loop->waitForFinished();
+            delete loop;
+        }
+        ASSERT_TRUE(finished);
+        EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardOutput().constData();
+        EXPECT_EQ(ResultProblem(path("out/long.aac"), source).toStdString(), "");
+    }
+}
+
+TEST_F(CliIntegrity, TheTimeLimitOptionEndsALongFileOrIsTurnedOff)
+{
+    longMp3(QStringLiteral("long.mp3"), 60, 440.0);
+    const QString shortSource = mp3(QStringLiteral("short.mp3"), {44100, 2, 2.0});
+    const ProcessResult limited = cli({"--time-limit", "1", "-o", "out", "long.mp3"});
+    EXPECT_EQ(limited.exitCode, 1);
+    EXPECT_EQ(SummarySection(limited.standardOutput, FailedHeading)[path("long.mp3")], "took too long")
+        << limited.standardOutput.constData();
+    EXPECT_EQ(EntriesOf(path("out")), QStringList());
+
+    const ProcessResult unlimited = cli({"--time-limit", "0", "-o", "out", "short.mp3"});
+    EXPECT_EQ(unlimited.exitCode, 0) << unlimited.standardError.constData();
+    EXPECT_EQ(ResultProblem(path("out/short.aac"), shortSource).toStdString(), "");
+}
+
+TEST_F(CliIntegrity, TheLongestNameAndAHeaderOverstatingWholeFramesConvert)
+{
+    // At 128 kbit/s and 48 kHz every frame has 384 bytes: lame's header frame and 30 more, all whole.
+    const QString overstated = mp3(QStringLiteral("overstated.mp3"), {48000, 2, 4.0}, {"-b", "128"});
+    ASSERT_TRUE(WriteBytes(overstated, ReadBytes(overstated).left(31 * 384)));
+    const struct
+    {
+        const char *name;
+        QString source;
+        const char *warning; // a part of it; empty for none
+    } cases[] = {
+        {"a 255-byte result name", mp3(QString(251, QLatin1Char('n')) + ".mp3", {44100, 2, 2.0}), ""},
+        {"a header overstating its frames", overstated, "declares 168 frames; the file holds 30, all whole"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProcessResult run = cli({c.source});
+        EXPECT_EQ(run.exitCode, 0) << run.standardOutput.constData();
+        EXPECT_EQ(run.standardError.contains("warning:"), *c.warning != '\0') << run.standardError.constData();
+        EXPECT_TRUE(run.standardError.contains(c.warning)) << run.standardError.constData();
+        const QString result = QFileInfo(c.source).path() + "/" + QFileInfo(c.source).completeBaseName() + ".aac";
+        EXPECT_EQ(ResultProblem(result, c.source).toStdString(), "");
+    }
+}
+
+} // namespace

@@ -1,0 +1,48 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "support/exfat_file_system.h"
+
+#include "support/media_helpers.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace {
+
+// Empty when the command ran and succeeded, else what it said.
+QString Failure(const QString &program, const ProcessResult &run)
+{
+    if (run.started && run.finished && run.exitCode == 0)
+        return {};
+    return program + QStringLiteral(" failed: ")
+        + QString::fromUtf8(run.started ? run.standardError.trimmed() : QByteArray("not installed"));
+}
+
+} // namespace
+
+ExfatFileSystem::ExfatFileSystem(const QString &image, const QString &folder, qint64 megabytes)
+    : folder_(folder)
+{
+    QDir().mkpath(folder);
+    QFile file(image);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || !file.resize(megabytes * 1024 * 1024)) {
+        problem_ = QStringLiteral("cannot make the image ") + image;
+        return;
+    }
+    file.close();
+    if (problem_ = Failure("mkfs.exfat", RunProcess("mkfs.exfat", {image})); !problem_.isEmpty())
+        return;
+    // exfat-fuse mounts only a block device.
+    const ProcessResult loop = RunProcess("losetup", {"--find", "--show", image});
+    if (problem_ = Failure("losetup", loop); !problem_.isEmpty())
+        return;
+    loopDevice_ = QString::fromUtf8(loop.standardOutput.trimmed());
+    problem_ = Failure("mount.exfat-fuse", RunProcess("mount.exfat-fuse", {loopDevice_, folder}));
+}
+
+ExfatFileSystem::~ExfatFileSystem()
+{
+    if (mounted())
+        RunProcess("umount", {folder_});
+    if (!loopDevice_.isEmpty())
+        RunProcess("losetup", {"--detach", loopDevice_});
+}

@@ -20,11 +20,10 @@ packages=(
   lame ffmpeg parallel libavcodec-dev libavformat-dev libswresample-dev libavutil-dev libebur128-dev
   fonts-liberation xdg-utils xvfb xauth x11-utils
   help2man dpkg-dev lintian appstream desktop-file-utils bash-completion
-  exfat-fuse exfatprogs
   clang-format
   # the cluster test: a Slurm cluster of one machine, sshd, jq to read the JSON reports
   slurm-wlm munge openssh-server jq
-  # the library mirror's tests: an exFAT output through FUSE, a narrow terminal
+  # the command line's tests: an exFAT output through FUSE, a narrow terminal
   exfat-fuse exfatprogs tmux
 )
 # The fuzz targets need clang's libFuzzer; llvm-symbolizer names the lines in sanitizer reports.

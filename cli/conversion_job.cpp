@@ -4,6 +4,7 @@
 #include "cli/planned_action.h"
 
 #include "engine/conversion.h"
+#include "platform/read_only_file.h"
 
 #include <chrono>
 #include <exception>
@@ -17,6 +18,13 @@ void Convert(const PlannedFile &file, const JobSettings &settings, const std::at
 {
     JobDeadline deadline(stop, settings.timeLimit, givenUp);
     engine::PublishRules publishing{settings.overwrite, std::nullopt, settings.published};
+    // A result of this run under the name (another spelling of it, on a case-insensitive file system).
+    if (const std::optional<platform::FileSnapshot> entry = platform::EntrySnapshotOf(file.destination);
+        entry && settings.published && settings.published->contains(*entry)) {
+        report.status = FileReport::Status::Skipped;
+        report.reason = engine::NameTakenReason;
+        return;
+    }
     const ActionChoice choice = ChooseAction(file, settings.overwrite, settings.update, &deadline.stop());
     switch (choice.action) {
     case PlannedAction::Blocked: report.reason = choice.existing.reason; return;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <map>
 #include <set>
 
 namespace cli {
@@ -48,8 +49,12 @@ public:
     {
         std::error_code error;
         const std::filesystem::path identity = std::filesystem::weakly_canonical(path, error);
-        if (!seen_.insert(error ? path : identity).second)
+        if (const auto [first, added] = seen_.emplace(error ? path : identity, path); !added) {
+            // Said only for a file named twice; a walk meets linked files as a matter of course.
+            if (root.empty())
+                inputs_.sameFiles.push_back("'" + path.string() + "' is '" + first->second.string() + "'");
             return;
+        }
         const std::uintmax_t size = std::filesystem::file_size(path, error);
         inputs_.files.push_back({path, root, error ? 0 : size});
     }
@@ -91,7 +96,7 @@ public:
 private:
     const std::vector<std::string> &extensions_;
     CollectedInputs &inputs_;
-    std::set<std::filesystem::path> seen_;
+    std::map<std::filesystem::path, std::filesystem::path> seen_; // identity -> the path taken
     std::set<std::pair<std::uint64_t, std::uint64_t>> folders_;
 };
 

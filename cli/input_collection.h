@@ -22,6 +22,7 @@ struct CollectedInputs
     std::vector<SourceFile> playlists; // the .m3u and .m3u8 files of the walked folders
     std::vector<std::string> missing; // paths given that name nothing
     std::vector<std::string> unreadable; // folders (or entries) of the walk that could not be read, with why
+    std::vector<std::string> sameFiles; // files named that are a file taken already, converted once
 };
 
 /**

@@ -79,6 +79,8 @@ int main(int argc, char **argv)
     }
     for (const std::string &what : inputs.unreadable)
         std::fprintf(stderr, "tallowmere-cli: cannot read %s\n", what.c_str());
+    for (const std::string &same : inputs.sameFiles)
+        std::fprintf(stderr, "tallowmere-cli: %s: converted once\n", same.c_str());
     std::vector<cli::SourceFile> &sources = inputs.files;
     if (sources.empty()) {
         std::fprintf(stderr, "tallowmere-cli: no input files\n");
@@ -134,6 +136,11 @@ int main(int argc, char **argv)
         for (const cli::PlannedFile &file : plan.files) {
             const cli::PlannedAction action = cli::ChooseAction(file, options.overwrite, options.update).action;
             std::printf("%s\t%s\t%s\n", cli::ActionName(action), file.source.path.c_str(), file.destination.c_str());
+        }
+        // A list cut short (a full disk, a closed pipe) must not pass for the whole plan.
+        if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+            std::fprintf(stderr, "tallowmere-cli: the list could not be written completely\n");
+            return cli::ExitStatus::SomeFailed;
         }
         return cli::ExitStatus::Success;
     }
@@ -212,9 +219,9 @@ int main(int argc, char **argv)
             incomplete = true;
         }
     }
-    // --quiet has named every failure as it happened.
+    // --quiet has named every failure as it happened. A run stopped by its output counts what it left.
     if (options.output != CliOptions::Output::Quiet || interrupted || !inputs.unreadable.empty())
-        cli::PrintSummary(reports, inputs.unreadable, interrupted, summaryOut);
+        cli::PrintSummary(reports, inputs.unreadable, stopRequested.load(), summaryOut);
     if (outputFailed)
         std::fprintf(stderr, "tallowmere-cli: the report could not be written completely\n");
     const int status = cli::RunExitStatus(reports, interrupted, incomplete);

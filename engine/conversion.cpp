@@ -85,17 +85,17 @@ SourceDecoder OpenDecoder(const platform::ReadOnlyFile &file, const ConversionRe
     }
 }
 
-void CheckNotTheSource(const ConversionRequest &request)
+void CheckNotTheSource(const ConversionRequest &request, const platform::FileSnapshot &source)
 {
-    std::error_code error;
-    if (std::filesystem::equivalent(request.source, request.destination, error))
+    const std::optional<platform::FileSnapshot> destination = platform::EntrySnapshotOf(request.destination);
+    if (destination && destination->sameFile(source))
         throw std::runtime_error("the result '" + request.destination.string() + "' would replace the source");
 }
 
 ConversionResult ConvertOrThrow(const ConversionRequest &request)
 {
-    CheckNotTheSource(request);
     const std::unique_ptr<platform::ReadOnlyFile> file = OpenSource(request.source);
+    CheckNotTheSource(request, file->opened());
     SourceDecoder decoder = OpenDecoder(*file, request);
     const AVCodecContext *input = decoder.codec();
     if (input->sample_rate <= 0 || input->ch_layout.nb_channels <= 0)
@@ -168,15 +168,19 @@ ConversionResult ConvertOrThrow(const ConversionRequest &request)
         throw std::runtime_error(SourceChangedReason);
 
     ConversionResult converted;
-    const bool named
-        = PublishResult(request.destination, file->opened(), request.publishing,
-                        [&result](platform::StagedFile::Publish publish) { return result.commit(publish); });
+    const bool named = PublishResult(request.destination, file->opened(), request.publishing,
+                                     [&](platform::StagedFile::Publish publish) {
+                                         if (!result.commit(publish))
+                                             return false;
+                                         // Before the run notes the result's identity: the note moves its change time.
+                                         NoteWholeResult(request.destination, file->opened());
+                                         return true;
+                                     });
     if (!named) {
         converted.status = ConversionResult::Status::NameTaken;
         converted.reason = NameTakenReason;
         return converted;
     }
-    NoteWholeResult(request.destination, file->opened());
     converted.status = ConversionResult::Status::Converted;
     converted.audioSeconds = static_cast<double>(samples) / rate;
     converted.packets = result.packets();

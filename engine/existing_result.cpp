@@ -142,6 +142,9 @@ ExistingResult JudgeExistingResult(const std::filesystem::path &destination, con
         const double expected = seconds * NearestAacSampleRate(decoder.codec()->sample_rate) / SamplesPerFrame;
         if (count->frames < std::floor(expected) - ToleranceFrames)
             return NotWhole(*entry, "shorter than its source");
+        // Priming and the last frame's padding add two frames to a whole result; far more is another source's.
+        if (count->frames > std::ceil(expected) + 2 + ToleranceFrames)
+            return NotWhole(*entry, "longer than its source");
     } catch (const std::exception &) {
         // The source cannot be counted: its conversion would fail anyway, so the file stays.
     }

@@ -255,6 +255,8 @@ MpegFrameScan ScanMpegFrames(std::uint64_t size, const ReadBytesAt &read)
         } else {
             if (firstRate == 0)
                 firstRate = header->sampleRate;
+            if (previous && position > expectedNext)
+                scan.skippedBytes += position - expectedNext;
             ++scan.frames;
             scan.seconds += static_cast<double>(header->samples) / header->sampleRate;
             scan.freeFormat = scan.freeFormat || header->freeFormat;

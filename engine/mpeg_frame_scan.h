@@ -16,6 +16,7 @@ struct MpegFrameScan
     bool truncated = false; // the last frame is cut short
     std::int64_t declaredFrames = 0; // what the Xing/Info header declares; 0 when it declares none
     bool endsCleanly = false; // the last frame ends the file, or a tag follows it: no sign of a cut
+    std::uint64_t skippedBytes = 0; // between frames of the stream: damage, or a hole, inside it
     bool freeFormat = false; // frames that give no bit rate, their length found from the next frame
     bool unreadable = false; // a read failed, so the count is incomplete
 };

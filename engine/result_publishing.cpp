@@ -8,13 +8,15 @@ namespace engine {
 bool PublishedResults::contains(const platform::FileSnapshot &file) const
 {
     const std::lock_guard lock(mutex_);
-    return files_.contains({file.device, file.inode});
+    return inodes_.contains({file.device, file.inode})
+        || stamps_.contains({file.device, file.size, file.modifiedNs, file.changedNs});
 }
 
 void PublishedResults::add(const platform::FileSnapshot &file)
 {
     const std::lock_guard lock(mutex_);
-    files_.insert({file.device, file.inode});
+    inodes_.insert({file.device, file.inode});
+    stamps_.insert({file.device, file.size, file.modifiedNs, file.changedNs});
 }
 
 bool PublishResult(const std::filesystem::path &destination, const platform::FileSnapshot &source,

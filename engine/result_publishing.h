@@ -9,13 +9,14 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <tuple>
 #include <utility>
 
 namespace engine {
 
 /**
- * The files a run has published under their names, by identity (device and inode), so that no
- * later result of the run replaces one, however the two names are spelt (letter case on a
+ * The files a run has published under their names, by identity (FileSnapshot::sameFile), so that
+ * no later result of the run replaces one, however the two names are spelt (letter case on a
  * case-insensitive file system, links). Shared by the run's conversions.
  */
 class PublishedResults
@@ -29,7 +30,8 @@ public:
 private:
     mutable std::mutex mutex_;
     std::mutex naming_;
-    std::set<std::pair<std::uint64_t, std::uint64_t>> files_;
+    std::set<std::pair<std::uint64_t, std::uint64_t>> inodes_; // device, inode
+    std::set<std::tuple<std::uint64_t, std::uint64_t, std::int64_t, std::int64_t>> stamps_; // device, size, times
 };
 
 /** What may stand under a result's name when it is published. */

@@ -32,6 +32,10 @@ double CountSourceSeconds(const platform::ReadOnlyFile &file, const SourceDecode
         if (scan.declaredFrames > scan.frames && !scan.endsCleanly)
             throw std::runtime_error("the file is truncated: it holds " + std::to_string(scan.frames) + " of the "
                                      + std::to_string(scan.declaredFrames) + " frames its header declares");
+        if (scan.declaredFrames > scan.frames && scan.skippedBytes > 0)
+            throw std::runtime_error("the file is damaged: it holds " + std::to_string(scan.frames) + " of the "
+                                     + std::to_string(scan.declaredFrames) + " frames its header declares, with "
+                                     + std::to_string(scan.skippedBytes) + " bytes that are no frame between them");
         if (scan.declaredFrames > scan.frames)
             warning = "its header declares " + std::to_string(scan.declaredFrames) + " frames; the file holds "
                 + std::to_string(scan.frames) + ", all whole";

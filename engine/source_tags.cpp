@@ -101,6 +101,9 @@ std::string FieldName(std::string_view key)
     }
     if (IsOneOf(lower, CommonNames) || lower.starts_with("replaygain_"))
         return lower;
+    // ID3v2's unsynchronised lyrics come keyed by their language ("lyrics-eng").
+    if (lower.starts_with("lyrics-"))
+        return "lyrics";
     if (IsOneOf(lower, TechnicalNames))
         return {};
     return std::string(key);

@@ -17,7 +17,18 @@ struct FileSnapshot
     std::int64_t modifiedNs = 0;
     std::int64_t changedNs = 0; // the inode's change time: a rewrite in place moves it too
 
-    bool sameFile(const FileSnapshot &other) const { return device == other.device && inode == other.inode; }
+    /**
+     * Whether both name one file: the same device and inode, or, where a file system numbers each
+     * spelling of a name apart (exFAT through FUSE gives every letter case its own inode), the same
+     * device, size and times to the nanosecond. A false match errs on the safe side: a file that
+     * is not replaced.
+     */
+    bool sameFile(const FileSnapshot &other) const
+    {
+        return device == other.device
+            && (inode == other.inode
+                || (size == other.size && modifiedNs == other.modifiedNs && changedNs == other.changedNs));
+    }
     bool operator==(const FileSnapshot &) const = default;
 };
 

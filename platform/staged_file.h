@@ -10,8 +10,8 @@ namespace platform {
 
 /**
  * A new file that appears under its final name only when complete. It is written as a hidden
- * temporary file in the target's folder (".NAME.XXXXXX", the name shortened where that would not
- * fit) and renamed to the target by commit(); without a commit the temporary file is removed, and
+ * temporary file in the target's folder (".NAME.tallowmere-XXXXXX", the name shortened where that
+ * would not fit) and renamed to the target by commit(); without a commit the temporary file is removed, and
  * an older file under the target's name stays as it was. The writer holds an advisory lock on the
  * temporary file, so RemoveStaleStagedFiles can tell a killed writer's file from a live one. Plain
  * C++ with no Qt, for the conversion engine and the command-line tools.
@@ -62,8 +62,8 @@ void RemoveStagedFilesNow() noexcept;
 
 /**
  * Removes from `folder` the temporary files that a StagedFile for a target ending in one of
- * `extensions` (".aac") left when its process was killed: hidden files named as StagedFile names
- * them, that no live writer holds locked. Returns the names removed; a folder that cannot be read
+ * `extensions` (".aac") left when its process was killed: hidden files of this user named as
+ * StagedFile names them, that no live writer holds locked. Returns the names removed; a folder that cannot be read
  * removes nothing.
  */
 std::vector<std::string> RemoveStaleStagedFiles(const std::filesystem::path &folder,

@@ -73,8 +73,10 @@ mode_t DefaultFileMode()
     return 0666 & ~mask;
 }
 
-constexpr std::string_view RandomPart = ".XXXXXX";
-constexpr std::size_t RandomLength = RandomPart.size() - 1;
+// The program's name marks its own temporary files, so that no other file is taken for a stale one.
+constexpr std::string_view RandomPart = ".tallowmere-XXXXXX";
+constexpr std::string_view Marker = ".tallowmere-";
+constexpr std::size_t RandomLength = 6;
 // The characters a temporary name adds to its target's: the leading dot and RandomPart.
 constexpr std::size_t AddedLength = 1 + RandomPart.size();
 
@@ -238,13 +240,14 @@ bool IsRandomPart(std::string_view text)
         && std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isalnum(c) != 0; });
 }
 
-// ".NAME.EXT.XXXXXX" for one of the extensions.
+// ".NAME.EXT.tallowmere-XXXXXX" for one of the extensions.
 bool IsStagedName(std::string_view name, const std::vector<std::string> &extensions)
 {
-    if (name.size() < 1 + RandomLength + 1 || name.front() != '.'
-        || !IsRandomPart(name.substr(name.size() - RandomLength)) || name[name.size() - RandomLength - 1] != '.')
+    const std::size_t frame = Marker.size() + RandomLength;
+    if (name.size() < 1 + frame || name.front() != '.' || !IsRandomPart(name.substr(name.size() - RandomLength))
+        || name.substr(name.size() - frame, Marker.size()) != Marker)
         return false;
-    const std::string_view stemAndExtension = name.substr(1, name.size() - RandomLength - 2);
+    const std::string_view stemAndExtension = name.substr(1, name.size() - frame - 1);
     return std::any_of(extensions.begin(), extensions.end(),
                        [&](const std::string &extension) { return stemAndExtension.ends_with(extension); });
 }
@@ -266,9 +269,9 @@ std::vector<std::string> RemoveStaleStagedFiles(const std::filesystem::path &fol
         if (fd < 0)
             continue;
         struct stat status = {};
-        // A live writer holds the lock until its file is renamed or removed.
-        if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0
-            && ::unlinkat(::dirfd(listing.get()), name.c_str(), 0) == 0)
+        // Only this user's own; a live writer holds the lock until its file is renamed or removed.
+        if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == ::geteuid()
+            && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::unlinkat(::dirfd(listing.get()), name.c_str(), 0) == 0)
             removed.push_back(name);
         ::close(fd);
     }

@@ -241,16 +241,12 @@ TEST_F(CliIntegrity, OnACaseInsensitiveStickNoResultReplacesAnotherOrItsSource)
     // Two sources whose results differ only in case: different tones and lengths.
     const QString upper = mp3(QStringLiteral("in/Song.mp3"), {44100, 2, 2.0, WavEncoding::Pcm16, false, 300.0});
     const QString lower = mp3(QStringLiteral("in/song.mp3"), {44100, 2, 3.0, WavEncoding::Pcm16, false, 800.0});
+    // The stick is known for what it is: names compared without case, the clash found before anything.
     const ProcessResult run = cli({"-j", "2", "-o", "stick", "in"});
-    EXPECT_EQ(run.exitCode, 0) << run.standardOutput.constData();
-    const QStringList results = QDir(path("stick")).entryList({"*.aac"}, QDir::Files | QDir::Hidden);
-    ASSERT_EQ(results.size(), 1) << results.join(", ").toStdString();
-    const QString result = path("stick/" + results.first());
-    const bool holdsUpper = ResultProblem(result, upper).isEmpty();
-    EXPECT_TRUE(holdsUpper || ResultProblem(result, lower).isEmpty());
-    EXPECT_EQ(SummarySection(run.standardOutput, SkippedHeading)[holdsUpper ? lower : upper],
-              "another result appeared under its name")
-        << run.standardOutput.constData();
+    EXPECT_EQ(run.exitCode, 2) << run.standardOutput.constData();
+    EXPECT_TRUE(run.standardError.contains("in/Song.mp3") && run.standardError.contains("in/song.mp3"))
+        << run.standardError.constData();
+    EXPECT_EQ(QDir(path("stick")).entryList({"*.aac"}, QDir::Files | QDir::Hidden), QStringList());
 
     // A source whose result's name is its own but for case: never replaced, even with --overwrite.
     ASSERT_EQ(
@@ -325,11 +321,19 @@ TEST_F(CliIntegrity, ARerunAfterAKillRemovesItsTemporaryFilesAndFinishesEveryRes
     killed.kill();
     ASSERT_TRUE(killed.waitForFinished(10000));
     ASSERT_FALSE(HiddenFilesBelow(path("out")).isEmpty());
+    // The user's own files that merely look alike stay.
+    const QStringList lookAlikes{".song.aac.backup", ".part 0.aac.OLD123", ".part 1.m4a.QQQQQQ"};
+    for (const QString &name : lookAlikes)
+        ASSERT_TRUE(WriteBytes(path("out/" + name), "the user's"));
 
     const ProcessResult rerun = cli({"-j", "2", "-o", "out", "in"});
     EXPECT_EQ(rerun.exitCode, 0) << rerun.standardOutput.constData();
     EXPECT_TRUE(rerun.standardError.contains("removed") && rerun.standardError.contains("temporary file"))
         << rerun.standardError.constData();
+    for (const QString &name : lookAlikes) {
+        EXPECT_EQ(ReadBytes(path("out/" + name)), "the user's") << name.toStdString();
+        QFile::remove(path("out/" + name));
+    }
     eachResultWhole(path("in"), path("out"));
 }
 

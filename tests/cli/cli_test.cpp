@@ -151,6 +151,7 @@ TEST_F(TallowmereCli, WholeResultsAreSkippedAndAnythingElseUnderTheirNameIsConve
         {"empty file", [&] { WriteBytes(result, {}); }},
         {"text", [&] { WriteBytes(result, "an earlier result"); }},
         {"AAC cut short", [&] { WriteBytes(result, whole.left(whole.size() / 3)); }},
+        {"another, longer source's result", [&] { WriteBytes(result, whole + whole + whole); }},
         {"link to nothing", [&] { QFile::link(path("nowhere.aac"), result); }},
     };
     for (const auto &c : cases) {
@@ -177,6 +178,15 @@ TEST_F(TallowmereCli, WholeResultsAreSkippedAndAnythingElseUnderTheirNameIsConve
     const ProcessResult replaced = cli({"--overwrite", source});
     EXPECT_EQ(replaced.exitCode, 0);
     EXPECT_EQ(ResultProblem(result, source).toStdString(), "");
+}
+
+TEST_F(TallowmereCli, AListThatCannotBeWrittenWhollyFails)
+{
+    mp3("song.mp3");
+    const ProcessResult full
+        = RunProcess(QStringLiteral("sh"), {"-c", "\"$0\" --list song.mp3 >/dev/full", Cli}, 60000, folder_.path());
+    EXPECT_EQ(full.exitCode, 1) << full.standardError.constData();
+    EXPECT_TRUE(full.standardError.contains("could not be written")) << full.standardError.constData();
 }
 
 TEST_F(TallowmereCli, BadFilesAmongGoodOnesAreNamedWithReasonsAndTheOthersConverted)

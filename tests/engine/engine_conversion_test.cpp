@@ -216,6 +216,15 @@ TEST_F(EngineConversion, FailuresLeaveNoFileKeepAnOlderOneAndSayWhy)
              return file;
          },
          "holds 30 of the"},
+        {"MP3 with a hole of zeros inside, fewer frames than its header declares",
+         [this] {
+             const QString file = mp3("holed.mp3", {48000, 2, 4.0}, {"-b", "128"});
+             QByteArray holed = ReadBytes(file);
+             holed.replace(40 * 384, 20 * 384, QByteArray(20 * 384, '\0'));
+             EXPECT_TRUE(WriteBytes(file, holed));
+             return file;
+         },
+         "the file is damaged"},
         {"FLAC cut short: fewer samples than its header declares",
          [this] {
              const QString file = ffmpegFile("cut.flac", {44100, 2, 4.0}, {"-c:a", "flac"});

@@ -15,6 +15,11 @@ std::optional<long> BitRateFromKbpsText(std::string_view text)
     return kbps * 1000;
 }
 
+long MaxEncoderBitRate(int channels, int sampleRate)
+{
+    return 6144L * channels * sampleRate / 1024;
+}
+
 std::string BitRateRefusal(std::string_view text)
 {
     return "bit rate '" + std::string(text) + "' is not a whole number of kbit/s from " + std::to_string(MinBitRateKbps)

@@ -3,6 +3,7 @@
 
 #include "engine/aac_encoder.h"
 #include "engine/aac_file_output.h"
+#include "engine/bit_rate.h"
 #include "engine/existing_result.h"
 #include "engine/mpeg_frame_scan.h"
 #include "engine/id3_tag_check.h"
@@ -116,7 +117,14 @@ ConversionResult ConvertOrThrow(const ConversionRequest &request)
 
     const int rate = NearestAacSampleRate(input->sample_rate);
     AVChannelLayout layout = OutputLayout(input);
-    const long bitRate = request.bitRate > 0 ? request.bitRate : DefaultBitRate(layout.nb_channels);
+    long bitRate = request.bitRate > 0 ? request.bitRate : DefaultBitRate(layout.nb_channels);
+    // The encoder would take more as its most; said, so a rate asked for never goes quietly unmet.
+    if (const long most = MaxEncoderBitRate(layout.nb_channels, rate); bitRate > most) {
+        warning += std::string(warning.empty() ? "" : "; ") + "the encoder gives at most " + std::to_string(most / 1000)
+            + " kbit/s for " + std::to_string(layout.nb_channels) + " channel(s) at " + std::to_string(rate)
+            + " Hz; encoded at that";
+        bitRate = most;
+    }
     std::optional<AacEncoder> encoder;
     try {
         encoder.emplace(rate, layout, bitRate);

@@ -180,6 +180,20 @@ TEST_F(TallowmereCli, WholeResultsAreSkippedAndAnythingElseUnderTheirNameIsConve
     EXPECT_EQ(ResultProblem(result, source).toStdString(), "");
 }
 
+TEST_F(TallowmereCli, ABitRateAboveTheEncodersMostIsSaidAndEncodedAsFfmpegEncodesIt)
+{
+    const QString source = mp3("mono.mp3", {44100, 1, 2.0});
+    const ProcessResult run = cli({"-b", "1536", source});
+    EXPECT_EQ(run.exitCode, 0) << run.standardOutput.constData();
+    EXPECT_TRUE(run.standardError.contains("at most 264 kbit/s for 1 channel(s) at 44100 Hz"))
+        << run.standardError.constData();
+    const ProcessResult ffmpeg
+        = RunProcess(QStringLiteral("ffmpeg"),
+                     {"-nostdin", "-v", "error", "-i", source, "-c:a", "aac", "-b:a", "1536k", path("ref.aac")});
+    ASSERT_EQ(ffmpeg.exitCode, 0) << ffmpeg.standardError.constData();
+    EXPECT_TRUE(ReadBytes(path("mono.aac")) == ReadBytes(path("ref.aac")));
+}
+
 TEST_F(TallowmereCli, AListThatCannotBeWrittenWhollyFails)
 {
     mp3("song.mp3");

@@ -8,6 +8,7 @@
 #include "support/conversion_checks.h"
 #include "support/exfat_file_system.h"
 #include "support/media_helpers.h"
+#include "support/sanitizer_build.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -406,7 +407,13 @@ TEST_F(CliIntegrity, LongFilesConvertWholeOnBusyCoresAndThroughAPause)
         int busyLoops;
         int pauseMs; // SIGSTOP, then SIGCONT after this long
     } cases[] = {
+#ifdef TALLOWMERE_ASAN
+        // The sanitizer build checks memory, not the limit's scale: its slowdown would make four
+        // hours take most of the run's time.
+        {"1 hour at 8 kbit/s, both cores busy", 60, 2, 0},
+#else
         {"4 hours at 8 kbit/s, both cores busy", 240, 2, 0},
+#endif
         {"20 minutes, paused", 20, 0, 6000},
     };
     for (const auto &c : cases) {

@@ -35,11 +35,7 @@ protected:
     QString mp3(const QString &name, const SineWav &tone = {44100, 2, 2.0}, const QStringList &options = {}) const
     {
         const QString file = path(name);
-        QDir().mkpath(QFileInfo(file).path());
-        const QString wav = path(QStringLiteral("tone.wav"));
-        EXPECT_TRUE(WriteBytes(wav, SineWavBytes(tone)));
-        EXPECT_TRUE(EncodeMp3(wav, file, options));
-        QFile::remove(wav);
+        EXPECT_TRUE(MakeMp3(file, tone, options));
         return file;
     }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "media_helpers.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -190,6 +191,15 @@ bool EncodeMp3(const QString &wav, const QString &mp3, const QStringList &extraA
     const ProcessResult run
         = RunProcess(QStringLiteral("lame"), QStringList{"--quiet"} + extraArguments + QStringList{wav, mp3});
     return run.finished && run.exitCode == 0 && QFileInfo(mp3).size() > 0;
+}
+
+bool MakeMp3(const QString &mp3, const SineWav &tone, const QStringList &extraArguments)
+{
+    const QString wav = mp3 + QStringLiteral(".wav");
+    const bool made = QDir().mkpath(QFileInfo(mp3).path()) && WriteBytes(wav, SineWavBytes(tone))
+        && EncodeMp3(wav, mp3, extraArguments);
+    QFile::remove(wav);
+    return made;
 }
 
 bool DecodeMp3(const QString &mp3, const QString &wav)

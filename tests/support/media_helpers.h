@@ -64,6 +64,8 @@ AudioProbe ProbeAudio(const QString &path);
 
 /** `lame --quiet [extra...] wav mp3`; true when lame succeeded and wrote the file. */
 bool EncodeMp3(const QString &wav, const QString &mp3, const QStringList &extraArguments = {});
+/** An MP3 of `tone` at `mp3`, its folders made, by lame with `extraArguments`; true when it was made. */
+bool MakeMp3(const QString &mp3, const SineWav &tone, const QStringList &extraArguments = {});
 /** `lame --quiet --decode mp3 wav`; true when lame succeeded and wrote the file. */
 bool DecodeMp3(const QString &mp3, const QString &wav);
 

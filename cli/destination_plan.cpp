@@ -23,19 +23,6 @@ std::filesystem::path ResultName(const std::filesystem::path &source, const std:
     return name;
 }
 
-// A path to compare by: folders resolved through their links, so two spellings of one file meet;
-// case-folded where the results' names are compared without regard to case.
-std::filesystem::path Identity(const std::filesystem::path &path, bool foldCase)
-{
-    std::error_code error;
-    std::filesystem::path resolved = std::filesystem::weakly_canonical(path, error);
-    if (error)
-        resolved = path.lexically_normal();
-    if (!foldCase)
-        return resolved;
-    return QString::fromStdString(resolved.string()).toCaseFolded().toStdString();
-}
-
 std::filesystem::path AbsoluteNormal(const std::filesystem::path &path)
 {
     std::error_code error;
@@ -70,32 +57,44 @@ std::filesystem::path PortableFolders(const std::filesystem::path &relative)
 
 } // namespace
 
+std::filesystem::path ComparablePath(const std::filesystem::path &path, bool foldCase)
+{
+    std::error_code error;
+    std::filesystem::path resolved = std::filesystem::weakly_canonical(path, error);
+    if (error)
+        resolved = path.lexically_normal();
+    if (!foldCase)
+        return resolved;
+    return QString::fromStdString(resolved.string()).toCaseFolded().toStdString();
+}
+
+std::filesystem::path PlacedPath(const SourceFile &source, const std::filesystem::path &name,
+                                 const PlacementRules &rules)
+{
+    std::filesystem::path folder = source.path.parent_path();
+    if (!rules.outputFolder.empty()) {
+        std::filesystem::path below;
+        if (rules.keepTree && !rules.base.empty())
+            below = AbsoluteNormal(source.path).parent_path().lexically_relative(AbsoluteNormal(rules.base));
+        else if (rules.keepTree && !source.root.empty())
+            below = source.path.parent_path().lexically_relative(source.root);
+        folder = AbsoluteNormal(rules.outputFolder) / (rules.portableNames ? PortableFolders(below) : below);
+    }
+    return (folder / (rules.portableNames ? std::filesystem::path(PortableName(name.string())) : name))
+        .lexically_normal();
+}
+
 DestinationPlan PlanDestinations(const std::vector<SourceFile> &sources, const PlacementRules &rules)
 {
     DestinationPlan plan;
     std::map<std::filesystem::path, std::filesystem::path> sourceAt; // identity -> source
     std::map<std::filesystem::path, std::filesystem::path> destinationOf; // identity -> its source
     for (const SourceFile &source : sources)
-        sourceAt.emplace(Identity(source.path, rules.portableNames), source.path);
-    const std::filesystem::path outputFolder
-        = rules.outputFolder.empty() ? std::filesystem::path() : AbsoluteNormal(rules.outputFolder);
-    const std::filesystem::path base = rules.base.empty() ? std::filesystem::path() : AbsoluteNormal(rules.base);
+        sourceAt.emplace(ComparablePath(source.path, rules.portableNames), source.path);
 
     for (const SourceFile &source : sources) {
-        std::filesystem::path folder = source.path.parent_path();
-        if (!outputFolder.empty()) {
-            std::filesystem::path below;
-            if (rules.keepTree && !base.empty())
-                below = AbsoluteNormal(source.path).parent_path().lexically_relative(base);
-            else if (rules.keepTree && !source.root.empty())
-                below = source.path.parent_path().lexically_relative(source.root);
-            folder = outputFolder / (rules.portableNames ? PortableFolders(below) : below);
-        }
-        std::filesystem::path name = ResultName(source.path, rules.extension);
-        if (rules.portableNames)
-            name = PortableName(name.string());
-        const std::filesystem::path destination = (folder / name).lexically_normal();
-        const std::filesystem::path identity = Identity(destination, rules.portableNames);
+        const std::filesystem::path destination = PlacedPath(source, ResultName(source.path, rules.extension), rules);
+        const std::filesystem::path identity = ComparablePath(destination, rules.portableNames);
         if (const auto replaced = sourceAt.find(identity); replaced != sourceAt.end())
             plan.clashes.push_back({source.path, replaced->second, destination});
         else if (const auto [earlier, added] = destinationOf.emplace(identity, source.path); !added)

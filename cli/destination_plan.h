@@ -50,6 +50,16 @@ struct PlacementRules
  */
 DestinationPlan PlanDestinations(const std::vector<SourceFile> &sources, const PlacementRules &rules);
 
+/**
+ * Where a file named `name` that goes with `source` is placed under `rules`: in the folder its
+ * result goes to, its name made portable when the rules ask.
+ */
+std::filesystem::path PlacedPath(const SourceFile &source, const std::filesystem::path &name,
+                                 const PlacementRules &rules);
+
+/** A path to compare destinations by: folders resolved through their links; case-folded with `foldCase`. */
+std::filesystem::path ComparablePath(const std::filesystem::path &path, bool foldCase);
+
 /** The first source not below `base` (both compared as absolute, normalized paths); nothing when all are. */
 std::optional<std::filesystem::path> FirstSourceOutside(const std::vector<SourceFile> &sources,
                                                         const std::filesystem::path &base);

@@ -4,6 +4,7 @@
 #include "platform/read_only_file.h"
 
 #include <algorithm>
+#include <optional>
 #include <cctype>
 #include <map>
 #include <set>
@@ -40,8 +41,9 @@ const std::vector<std::string> PlaylistExtensions = {"m3u", "m3u8"};
 class Walk
 {
 public:
-    Walk(const std::vector<std::string> &extensions, CollectedInputs &inputs)
+    Walk(const std::vector<std::string> &extensions, const std::filesystem::path &outputFolder, CollectedInputs &inputs)
         : extensions_(extensions)
+        , outputFolder_(outputFolder.empty() ? std::nullopt : platform::SnapshotOf(outputFolder))
         , inputs_(inputs)
     { }
 
@@ -64,6 +66,10 @@ public:
         const std::optional<platform::FileSnapshot> identity = platform::SnapshotOf(folder);
         if (identity && !folders_.insert({identity->device, identity->inode}).second)
             return; // a link back into the walk
+        // The results of an output folder inside a walked one are not sources, nor its playlists.
+        if (folder != root && identity && outputFolder_ && identity->device == outputFolder_->device
+            && identity->inode == outputFolder_->inode)
+            return;
         std::error_code error;
         std::vector<std::filesystem::directory_entry> entries;
         for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
@@ -95,6 +101,7 @@ public:
 
 private:
     const std::vector<std::string> &extensions_;
+    const std::optional<platform::FileSnapshot> outputFolder_;
     CollectedInputs &inputs_;
     std::map<std::filesystem::path, std::filesystem::path> seen_; // identity -> the path taken
     std::set<std::pair<std::uint64_t, std::uint64_t>> folders_;
@@ -102,10 +109,11 @@ private:
 
 } // namespace
 
-CollectedInputs CollectInputs(const std::vector<std::string> &paths, const std::vector<std::string> &extensions)
+CollectedInputs CollectInputs(const std::vector<std::string> &paths, const std::vector<std::string> &extensions,
+                              const std::filesystem::path &outputFolder)
 {
     CollectedInputs inputs;
-    Walk walk(extensions, inputs);
+    Walk walk(extensions, outputFolder, inputs);
     for (const std::string &given : paths) {
         const std::filesystem::path path = Absolute(given);
         std::error_code error;

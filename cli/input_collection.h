@@ -30,9 +30,10 @@ struct CollectedInputs
  * folder is walked, its names taken as bytes whatever their encoding or length, taking every
  * regular file whose extension is one of `extensions` (lower case, compared without regard to
  * ASCII case). Hidden entries (names starting with ".") are passed over; linked folders are
- * followed, each folder entered once. A file reached twice is taken once. The walk also gathers
- * the playlists (.m3u, .m3u8 in any letter case) that are not taken as sources.
+ * followed, each folder entered once; `outputFolder`, when the walk meets it, is passed over. A file reached twice is
+ * taken once. The walk also gathers the playlists (.m3u, .m3u8 in any letter case) that are not taken as sources.
  */
-CollectedInputs CollectInputs(const std::vector<std::string> &paths, const std::vector<std::string> &extensions);
+CollectedInputs CollectInputs(const std::vector<std::string> &paths, const std::vector<std::string> &extensions,
+                              const std::filesystem::path &outputFolder = {});
 
 } // namespace cli

@@ -71,7 +71,7 @@ int main(int argc, char **argv)
     av_log_set_level(AV_LOG_QUIET);
     platform::InstallStopSignals(stopRequested, cli::ExitStatus::Interrupted);
 
-    cli::CollectedInputs inputs = cli::CollectInputs(options.paths, options.extensions);
+    cli::CollectedInputs inputs = cli::CollectInputs(options.paths, options.extensions, options.outputFolder);
     if (!inputs.missing.empty()) {
         for (const std::string &path : inputs.missing)
             std::fprintf(stderr, "tallowmere-cli: '%s' does not exist\n", path.c_str());
@@ -107,8 +107,9 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "tallowmere-cli: the output folder is on %s: result names are made portable\n",
                          fileSystem.c_str());
     }
-    cli::DestinationPlan plan = cli::PlanDestinations(
-        sources, {options.outputFolder, options.keepTree, options.baseFolder, m4a ? ".m4a" : ".aac", portableNames});
+    const cli::PlacementRules placement{options.outputFolder, options.keepTree, options.baseFolder,
+                                        m4a ? ".m4a" : ".aac", portableNames};
+    cli::DestinationPlan plan = cli::PlanDestinations(sources, placement);
     // Clashes are checked over all the inputs, so that every shard refuses the same run.
     if (!plan.clashes.empty()) {
         cli::PrintClashes(plan.clashes, {!options.outputFolder.empty(), options.keepTree}, stderr);
@@ -118,7 +119,7 @@ int main(int argc, char **argv)
     cli::PlaylistPlan playlists;
     cli::ResultsBySource results;
     if (options.playlists && !options.outputFolder.empty()) {
-        playlists = cli::PlanPlaylists(inputs.playlists, plan.files, options.outputFolder, options.keepTree);
+        playlists = cli::PlanPlaylists(inputs.playlists, plan.files, placement);
         if (!playlists.clashes.empty()) {
             cli::PrintClashes(playlists.clashes, {true, options.keepTree}, stderr);
             return cli::ExitStatus::Usage;

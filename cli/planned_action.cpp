@@ -9,12 +9,18 @@ namespace cli {
 
 namespace {
 
-// Whether the source's modification time is later than the result's (links followed).
+// Whether the source was changed after its result was made: by the result's note, which names the
+// source's size and time when made (a replaced file of an earlier date, a date in the future), or,
+// for a result without one, by the modification times.
 bool SourceIsNewer(const PlannedFile &file)
 {
     const std::optional<platform::FileSnapshot> source = platform::SnapshotOf(file.source.path);
     const std::optional<platform::FileSnapshot> result = platform::SnapshotOf(file.destination);
-    return source && result && source->modifiedNs > result->modifiedNs;
+    if (!source || !result)
+        return false;
+    if (const std::optional<bool> madeFrom = engine::ResultMadeFrom(file.destination, *source))
+        return !*madeFrom;
+    return source->modifiedNs > result->modifiedNs;
 }
 
 } // namespace

@@ -12,13 +12,6 @@ namespace cli {
 namespace {
 
 // A path to compare by: folders resolved through their links, so two spellings of one file meet.
-std::filesystem::path Identity(const std::filesystem::path &path)
-{
-    std::error_code error;
-    const std::filesystem::path resolved = std::filesystem::weakly_canonical(path, error);
-    return error ? path.lexically_normal() : resolved;
-}
-
 // The result an entry names, or an empty path when it names no converted source.
 std::filesystem::path ResultFor(std::string_view entry, const std::filesystem::path &sourceFolder,
                                 const ResultsBySource &results)
@@ -29,7 +22,7 @@ std::filesystem::path ResultFor(std::string_view entry, const std::filesystem::p
     const std::filesystem::path path = (named.is_absolute() ? named : sourceFolder / named).lexically_normal();
     if (const auto found = results.find(path); found != results.end())
         return found->second;
-    if (const auto found = results.find(Identity(path)); found != results.end())
+    if (const auto found = results.find(ComparablePath(path, false)); found != results.end())
         return found->second;
     return {};
 }
@@ -46,27 +39,25 @@ std::string ReadAll(const std::filesystem::path &path)
 } // namespace
 
 PlaylistPlan PlanPlaylists(const std::vector<SourceFile> &playlists, const std::vector<PlannedFile> &files,
-                           const std::filesystem::path &outputFolder, bool keepTree)
+                           const PlacementRules &rules)
 {
+    const auto identity = [&](const std::filesystem::path &path) { return ComparablePath(path, rules.portableNames); };
     PlaylistPlan plan;
     std::map<std::filesystem::path, std::filesystem::path> taken; // identity -> what takes the name
     for (const PlannedFile &file : files) {
-        taken.emplace(Identity(file.source.path), file.source.path);
-        taken.emplace(Identity(file.destination), file.source.path);
+        taken.emplace(identity(file.source.path), file.source.path);
+        taken.emplace(identity(file.destination), file.source.path);
     }
     for (const SourceFile &playlist : playlists)
-        taken.emplace(Identity(playlist.path), playlist.path);
+        taken.emplace(identity(playlist.path), playlist.path);
 
     std::map<std::filesystem::path, std::filesystem::path> written; // identity -> its playlist
     for (const SourceFile &playlist : playlists) {
-        std::filesystem::path folder = outputFolder;
-        if (keepTree && !playlist.root.empty())
-            folder /= playlist.path.parent_path().lexically_relative(playlist.root);
-        const std::filesystem::path destination = (folder / playlist.path.filename()).lexically_normal();
-        const std::filesystem::path identity = Identity(destination);
-        if (const auto other = taken.find(identity); other != taken.end())
+        const std::filesystem::path destination = PlacedPath(playlist, playlist.path.filename(), rules);
+        const std::filesystem::path key = identity(destination);
+        if (const auto other = taken.find(key); other != taken.end())
             plan.clashes.push_back({playlist.path, other->second, destination});
-        else if (const auto [earlier, added] = written.emplace(identity, playlist.path); !added)
+        else if (const auto [earlier, added] = written.emplace(key, playlist.path); !added)
             plan.clashes.push_back({earlier->second, playlist.path, destination});
         plan.playlists.push_back({playlist.path, destination});
     }

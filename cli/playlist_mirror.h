@@ -25,12 +25,13 @@ struct PlaylistPlan
 };
 
 /**
- * Where each playlist goes: into `outputFolder`, with `keepTree` at the path it had below the
- * folder it was found under, as results are placed. Clashes with each other, with the sources
- * and with the results of `files` are listed.
+ * Where each playlist goes: where a result of a source in its folder goes under `rules` (the
+ * output folder, the tree below it, the base, portable names), under its own name. Clashes with
+ * each other, with the sources and with the results of `files` are listed, compared as the rules
+ * compare results.
  */
 PlaylistPlan PlanPlaylists(const std::vector<SourceFile> &playlists, const std::vector<PlannedFile> &files,
-                           const std::filesystem::path &outputFolder, bool keepTree);
+                           const PlacementRules &rules);
 
 /** Each source's result by the source's path (lexically normal, absolute). */
 using ResultsBySource = std::map<std::filesystem::path, std::filesystem::path>;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/portable_name.h"
 
+#include "engine/tag_text.h"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -66,8 +68,11 @@ bool IsReservedDeviceName(std::string_view stem)
 
 } // namespace
 
-std::string PortableName(std::string_view name)
+std::string PortableName(std::string_view raw)
 {
+    // FAT, exFAT and NTFS hold UTF-16 names: bytes that are no UTF-8 are read as the Latin-1 they
+    // most often are in old libraries.
+    const std::string name = engine::IsValidUtf8(raw) ? std::string(raw) : engine::Latin1ToUtf8(raw);
     std::string portable;
     portable.reserve(name.size());
     for (const char c : name)

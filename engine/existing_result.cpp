@@ -151,6 +151,20 @@ ExistingResult JudgeExistingResult(const std::filesystem::path &destination, con
     return {ExistingResult::State::Whole, {}, *entry};
 }
 
+std::optional<bool> ResultMadeFrom(const std::filesystem::path &destination, const platform::FileSnapshot &source)
+{
+    const std::optional<platform::FileSnapshot> result = platform::SnapshotOf(destination);
+    const std::optional<std::string> note = platform::ReadFileNote(destination, NoteName);
+    if (!result || !note)
+        return std::nullopt;
+    const std::string resultPart = NoteText(*result, source);
+    // The note's own half (the result's size and time) must still hold for its source half to count.
+    const std::size_t split = resultPart.find(' ', resultPart.find(' ', 2) + 1);
+    if (note->compare(0, split, resultPart, 0, split) != 0)
+        return std::nullopt;
+    return *note == resultPart;
+}
+
 void NoteWholeResult(const std::filesystem::path &destination, const platform::FileSnapshot &source)
 {
     if (const std::optional<platform::FileSnapshot> result = platform::SnapshotOf(destination))

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace engine {
@@ -31,6 +32,12 @@ struct ExistingResult
  */
 ExistingResult JudgeExistingResult(const std::filesystem::path &destination, const std::filesystem::path &source,
                                    const std::atomic<bool> *stop = nullptr);
+
+/**
+ * Whether the result under `destination` was made from `source` as it is now, by the result's
+ * note: nothing when the result carries no note, or changed since it was written.
+ */
+std::optional<bool> ResultMadeFrom(const std::filesystem::path &destination, const platform::FileSnapshot &source);
 
 /** Notes on a result just named that it was checked whole against `source` as it is now. */
 void NoteWholeResult(const std::filesystem::path &destination, const platform::FileSnapshot &source);

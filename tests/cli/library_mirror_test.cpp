@@ -5,6 +5,7 @@
 #include "support/media_helpers.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -98,7 +99,7 @@ TEST_F(LibraryMirror, PlaylistsInTheMirrorNameOnlyResultsThatExist)
     mp3(QStringLiteral("Music/Trio/Encore (2024)/01 Why?.mp3"), 0.5);
     mp3(QStringLiteral("Music/Trio/Encore (2024)/02 Café: Noir.mp3"), 0.5);
     mp3(QStringLiteral("Music/Solo/Live/01 Opening.mp3"), 0.5);
-    ASSERT_TRUE(WriteBytes(path("Music/Trio/Encore (2024)/Encore.m3u"),
+    ASSERT_TRUE(WriteBytes(path("Music/Trio/Encore (2024)/Encore: Live?.m3u"),
                            "#EXTM3U\r\n#EXTINF:3,Why?\r\n01 Why?.mp3\r\n02 Café: Noir.mp3\r\n"));
     ASSERT_TRUE(WriteBytes(path("Music/Solo/Live/best of.M3U8"),
                            "../../Trio/Encore (2024)/02 Café: Noir.mp3\n"
@@ -106,17 +107,30 @@ TEST_F(LibraryMirror, PlaylistsInTheMirrorNameOnlyResultsThatExist)
 
     struct Case
     {
-        QStringList options;
-        QStringList playlists; // below out/
+        QStringList arguments;
+        QStringList playlists; // below out/; the first holds the CRLF lines, the second the absolute entry
     };
     const Case cases[] = {
-        {{"--keep-tree"}, {"Trio/Encore (2024)/Encore.m3u", "Solo/Live/best of.M3U8"}},
-        {{}, {"Encore.m3u", "best of.M3U8"}},
+        {{"--keep-tree", "Music"}, {"Trio/Encore (2024)/Encore: Live?.m3u", "Solo/Live/best of.M3U8"}},
+        {{"Music"}, {"Encore: Live?.m3u", "best of.M3U8"}},
+        // Placed as the results are: below the base, whichever folder is named.
+        {{"--base", "Music", "Music/Trio"}, {"Trio/Encore (2024)/Encore: Live?.m3u"}},
+        {{"--keep-tree", "--portable-names", "Music"},
+         {"Trio/Encore (2024)/Encore_ Live_.m3u", "Solo/Live/best of.M3U8"}},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
         QDir(path("out")).removeRecursively();
-        const ProcessResult run = cli(QStringList{"-o", "out", "--format", "m4a", "Music"} + c.options);
+        const ProcessResult run = cli(QStringList{"-o", "out", "--format", "m4a"} + c.arguments);
         ASSERT_EQ(run.exitCode, 0) << run.standardError.constData();
+        QStringList written;
+        QDirIterator it(path("out"), {"*.m3u", "*.M3U8"}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            written << QDir(path("out")).relativeFilePath(it.next());
+        written.sort();
+        QStringList expected = c.playlists;
+        expected.sort();
+        EXPECT_EQ(written, expected);
         for (const QString &playlist : c.playlists) {
             const QStringList entries = EntriesOf(path("out/" + playlist));
             ASSERT_EQ(entries.size(), 2) << playlist.toStdString();
@@ -128,12 +142,22 @@ TEST_F(LibraryMirror, PlaylistsInTheMirrorNameOnlyResultsThatExist)
         }
         EXPECT_TRUE(ReadBytes(path("out/" + c.playlists[0])).startsWith("#EXTM3U\r\n#EXTINF:3,Why?\r\n"));
         // The absolute entry stays absolute.
-        EXPECT_TRUE(ReadBytes(path("out/" + c.playlists[1])).contains("\n" + path("out").toUtf8()));
+        if (c.playlists.size() > 1) {
+            EXPECT_TRUE(ReadBytes(path("out/" + c.playlists[1])).contains("\n" + path("out").toUtf8()));
+        }
+    }
+
+    // A mirror inside the library is no part of it: the same command again skips everything.
+    for (int run = 0; run < 2; ++run) {
+        const ProcessResult inside = cli({"-o", "Music/mirror", "--keep-tree", "Music"});
+        EXPECT_EQ(inside.exitCode, 0) << inside.standardError.constData();
+        EXPECT_TRUE(inside.standardOutput.contains(run == 0 ? "3 converted, 0 skipped" : "0 converted, 3 skipped"))
+            << inside.standardOutput.constData();
     }
 
     QDir(path("out")).removeRecursively();
     ASSERT_EQ(cli({"-o", "out", "--keep-tree", "--no-playlists", "Music"}).exitCode, 0);
-    EXPECT_FALSE(QFile::exists(path("out/Trio/Encore (2024)/Encore.m3u")));
+    EXPECT_FALSE(QFile::exists(path("out/Trio/Encore (2024)/Encore: Live?.m3u")));
     EXPECT_TRUE(QFile::exists(path("out/Trio/Encore (2024)/01 Why?.aac")));
 }
 
@@ -143,6 +167,8 @@ TEST_F(LibraryMirror, PlaylistsThatWouldShareANameAreAClashBeforeAnythingIsConve
     mp3(QStringLiteral("Music/B/02.mp3"), 0.5);
     ASSERT_TRUE(WriteBytes(path("Music/A/album.m3u"), "01.mp3\n"));
     ASSERT_TRUE(WriteBytes(path("Music/B/album.m3u"), "02.mp3\n"));
+    // One name but for case: one name on a stick.
+    ASSERT_TRUE(WriteBytes(path("Music/A/ALBUM.m3u"), "01.mp3\n"));
     struct Case
     {
         QStringList arguments;
@@ -151,6 +177,7 @@ TEST_F(LibraryMirror, PlaylistsThatWouldShareANameAreAClashBeforeAnythingIsConve
     const Case cases[] = {
         {{"-o", "out", "Music"}, "would both be converted to"},
         {{"-o", "Music/A", "Music/A"}, "would replace the source itself"},
+        {{"-o", "out", "--keep-tree", "--portable-names", "Music"}, "would both be converted to"},
     };
     for (const Case &c : cases) {
         const ProcessResult run = cli(c.arguments);

@@ -175,6 +175,17 @@ TEST_F(LibraryMirror, UpdateRedoesOnlyTheSourcesModifiedAfterTheirResults)
     EXPECT_TRUE(RunProcess("ffprobe", {"-v", "error", "-show_entries", "format_tags=title", first})
                     .standardOutput.contains("Renamed"));
     EXPECT_EQ(listed({"-u"}), QStringList({"skip " + first, "skip " + second}));
+
+    // By the note a result carries of its source: a source dated in the future is redone once,
+    // not at every run, and a source replaced by a file of an earlier date is redone too.
+    const QString firstSource = path("lib/Artist/Album/01 First.mp3");
+    ASSERT_EQ(RunProcess("touch", {"-d", "+2 days", firstSource}).exitCode, 0);
+    EXPECT_EQ(listed({"-u"}), QStringList({"update " + first, "skip " + second}));
+    ASSERT_EQ(cli(QStringList{"--update"} + mirror).exitCode, 0);
+    EXPECT_EQ(listed({"-u"}), QStringList({"skip " + first, "skip " + second}));
+    ASSERT_TRUE(EncodeMp3(wav, firstSource, {"--tt", "Older"}));
+    ASSERT_EQ(RunProcess("touch", {"-d", "2001-01-01", firstSource}).exitCode, 0);
+    EXPECT_EQ(listed({"-u"}), QStringList({"update " + first, "skip " + second}));
 }
 
 TEST_F(LibraryMirror, BaseKeepsTheLibrarysTreeWhicheverFolderIsNamed)

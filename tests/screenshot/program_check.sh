@@ -108,7 +108,7 @@ check_installed_layout() {
 
     desktop="$prefix/share/applications/org.tallowmere.Tallowmere.desktop"
     [ -f "$desktop" ] || fail "no desktop entry"
-    for line in 'Name=Tallowmere' 'Exec=tallowmere' 'Icon=tallowmere' 'Categories=AudioVideo;Audio;' 'MimeType=audio/mpeg;'; do
+    for line in 'Name=Tallowmere' 'Exec=tallowmere %F' 'Icon=tallowmere' 'Categories=AudioVideo;Audio;' 'MimeType=audio/mpeg;'; do
         grep -qxF "$line" "$desktop" || fail "the desktop entry lacks $line"
     done
     if command -v desktop-file-validate >/dev/null; then

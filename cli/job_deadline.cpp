@@ -7,7 +7,6 @@ namespace {
 using namespace std::chrono_literals;
 constexpr auto PollInterval = 50ms;
 constexpr auto BaseAllowance = 60s;
-constexpr auto StandstillLimit = 60s;
 // A gap this long between two polls means the process was not running (stopped, or the machine slept).
 constexpr auto PauseGap = 1s;
 // How long a job that was told to stop may take to end before it is given up on.
@@ -48,7 +47,7 @@ void JobDeadline::watch(std::stop_token done, const std::atomic<bool> &runStop)
         if (!stop_) {
             if (runStop.load()) {
                 stop_ = true;
-            } else if (limited && (overLimit(used) || now - lastProgress >= StandstillLimit)) {
+            } else if (limited && (overLimit(used) || now - lastProgress >= limit_.standstill)) {
                 expired_ = true;
                 stop_ = true;
             }

@@ -23,6 +23,7 @@ namespace cli {
 struct TimeLimit
 {
     std::optional<std::chrono::milliseconds> fixed; // processor time; zero for no limit
+    std::chrono::milliseconds standstill = std::chrono::seconds(60); // using no processor time
 };
 
 /**

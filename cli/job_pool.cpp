@@ -102,9 +102,16 @@ std::size_t RunJobs(int jobs, std::size_t count, const std::atomic<bool> &stop,
     for (int t = 0; t < threadCount; ++t)
         startWorker();
     auto stopSeen = std::chrono::steady_clock::time_point::max();
-    while (!pool->changed.wait_for(lock, interval, [&] { return pool->running == 0; })) {
-        for (; pool->replacementsWanted > 0; --pool->replacementsWanted)
-            startWorker();
+    for (;;) {
+        // A worker whose job was given up on is replaced while there is work left.
+        for (; pool->replacementsWanted > 0; --pool->replacementsWanted) {
+            if (!stop.load())
+                startWorker();
+        }
+        if (pool->running == 0)
+            break;
+        if (pool->changed.wait_for(lock, interval, [&] { return pool->running == 0 || pool->replacementsWanted > 0; }))
+            continue;
         if (stop.load() && stopSeen == std::chrono::steady_clock::time_point::max())
             stopSeen = std::chrono::steady_clock::now();
         if (std::chrono::steady_clock::now() - stopSeen >= StopGrace) {
@@ -115,7 +122,6 @@ std::size_t RunJobs(int jobs, std::size_t count, const std::atomic<bool> &stop,
             for (const std::shared_ptr<JobLease> &lease : stuck)
                 lease->giveUp();
             lock.lock();
-            pool->replacementsWanted = 0;
             continue;
         }
         lock.unlock();

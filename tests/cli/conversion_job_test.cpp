@@ -2,6 +2,7 @@
 // One job of tallowmere-cli against its time limit and the run's stop, in process.
 #include "cli/conversion_job.h"
 #include "cli/job_deadline.h"
+#include "cli/job_pool.h"
 
 #include "support/conversion_checks.h"
 #include "support/media_helpers.h"
@@ -10,6 +11,9 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <thread>
 
 namespace {
 
@@ -56,6 +60,52 @@ TEST(ConversionJob, TheTimeLimitAndTheRunsStopEachEndTheJobLeavingNoFile)
             EXPECT_EQ(EntriesOf(folder.path()), QStringList{QStringLiteral("tone.mp3")});
         QFile::remove(QString::fromStdString(file.destination.string()));
     }
+}
+
+TEST(JobPool, AJobStuckWhereNoStopReachesItIsGivenUpOnAndTheRunEnds)
+{
+    // Work that ignores every stop until the test lets it go, as a read of a stalled mount does.
+    const auto release = std::make_shared<std::atomic<bool>>(false);
+    const auto stuck = [release] {
+        while (!release->load())
+            std::this_thread::sleep_for(10ms);
+    };
+
+    // Stalled: the job's deadline sees no processor time used and gives up; the others still run.
+    std::atomic<bool> stop{false};
+    std::atomic<int> done{0};
+    std::atomic<bool> reported{false};
+    cli::TimeLimit limit;
+    limit.standstill = 300ms;
+    const std::size_t givenUp = cli::RunJobs(
+        1, 3, stop,
+        [&, stuck, limit](std::size_t i, cli::JobLease &lease) {
+            if (i == 0) {
+                const cli::JobDeadline deadline(
+                    stop, limit, [&lease, &reported] { lease.giveUp([&reported] { reported = true; }); });
+                stuck();
+                return;
+            }
+            ++done;
+        },
+        [] {}, 20ms);
+    EXPECT_EQ(givenUp, 1u);
+    EXPECT_TRUE(reported.load());
+    EXPECT_EQ(done.load(), 2); // a worker took the stuck one's place
+
+    // Stopped: the run ends within its grace, whatever the job does.
+    std::atomic<bool> stopLater{false};
+    const auto start = std::chrono::steady_clock::now();
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(100ms);
+        stopLater = true;
+    });
+    const std::size_t abandoned = cli::RunJobs(
+        2, 4, stopLater, [stuck](std::size_t, cli::JobLease &) { stuck(); }, [] {}, 20ms);
+    stopper.join();
+    EXPECT_EQ(abandoned, 2u);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+    release->store(true);
 }
 
 } // namespace

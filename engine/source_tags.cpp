@@ -280,7 +280,8 @@ SourceTags ReadSourceTags(const std::filesystem::path &source, const AVFormatCon
                 warnings.push_back("the folder's cover '" + image->filename().string() + "' was left out: " + problem);
         }
     }
-    const std::string id3Problem = Id3TagProblem(source, !tags.fields.empty() || picture);
+    // Read means FFmpeg found fields, even only ones not carried (the encoder's name).
+    const std::string id3Problem = Id3TagProblem(source, av_dict_count(container->metadata) > 0 || picture);
     if (!id3Problem.empty())
         warnings.push_back(id3Problem);
     for (const std::string &warning : warnings)

@@ -249,7 +249,7 @@ for index in $(seq 1 "$count"); do
 done
 [ -n "${long_task:-}" ] || fail "no shard of $count holds the long file"
 long_result="Audiobook/$(basename "$long_name" .mp3).m4a"
-being_written() { compgen -G "$1/Audiobook/.$(basename "$long_result").??????" >/dev/null; }
+being_written() { compgen -G "$1/Audiobook/.$(basename "$long_result").tallowmere-??????" >/dev/null; }
 
 # 1. The array as written: the shards' results equal the ordinary run's, one report line per file.
 step=$SECONDS

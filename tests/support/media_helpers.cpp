@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QtEndian>
@@ -195,11 +196,11 @@ bool EncodeMp3(const QString &wav, const QString &mp3, const QStringList &extraA
 
 bool MakeMp3(const QString &mp3, const SineWav &tone, const QStringList &extraArguments)
 {
-    const QString wav = mp3 + QStringLiteral(".wav");
-    const bool made = QDir().mkpath(QFileInfo(mp3).path()) && WriteBytes(wav, SineWavBytes(tone))
+    // The tone is written apart: beside the MP3 it could be walked, or its name too long.
+    const QTemporaryDir scratch;
+    const QString wav = scratch.filePath(QStringLiteral("tone.wav"));
+    return scratch.isValid() && QDir().mkpath(QFileInfo(mp3).path()) && WriteBytes(wav, SineWavBytes(tone))
         && EncodeMp3(wav, mp3, extraArguments);
-    QFile::remove(wav);
-    return made;
 }
 
 bool DecodeMp3(const QString &mp3, const QString &wav)

@@ -37,13 +37,7 @@ short_files=${3:-2000}
 measures=${4:-all}
 one_minute=${ONE_MINUTE:-60}
 
-if [ -z "$build" ]; then
-  build=$(ls -td "$root"/build*/ 2>/dev/null | while read -r dir; do
-    [ -x "$dir/bin/tallowmere-cli" ] && { echo "$dir"; break; }
-  done || true)
-fi
-cli=${build%/}/bin/tallowmere-cli
-[ -x "$cli" ] || { echo "$cli not found: build tallowmere-cli or pass the build folder" >&2; exit 2; }
+cli=$(cli_of_build "$root" "$build")
 for program in ffmpeg lame awk xargs /usr/bin/time; do
   command -v "$program" >/dev/null || { echo "$program is not installed" >&2; exit 2; }
 done

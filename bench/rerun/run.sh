@@ -20,13 +20,7 @@ build=${1:-}
 files=${2:-1000}
 repetitions=${3:-5}
 
-if [ -z "$build" ]; then
-  build=$(ls -td "$root"/build*/ 2>/dev/null | while read -r dir; do
-    [ -x "$dir/bin/tallowmere-cli" ] && { echo "$dir"; break; }
-  done || true)
-fi
-cli=${build%/}/bin/tallowmere-cli
-[ -x "$cli" ] || { echo "$cli not found: build tallowmere-cli or pass the build folder" >&2; exit 2; }
+cli=$(cli_of_build "$root" "$build")
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -18,3 +18,17 @@ timed() {
   line=$( { time "$@" >/dev/null 2>&1; } 2>&1 ) || { echo "failed: $*" >&2; return 1; }
   awk '{ printf "%s %.3f\n", $1, $2 + $3 }' <<<"$line"
 }
+
+# The tallowmere-cli of BUILD_FOLDER, or, without one, of the most recently built build folder of
+# the tree that has it; ends the script when there is none.
+cli_of_build() { # root build_folder
+  local build=$2
+  if [ -z "$build" ]; then
+    build=$(ls -td "$1"/build*/ 2>/dev/null | while read -r dir; do
+      [ -x "$dir/bin/tallowmere-cli" ] && { echo "$dir"; break; }
+    done || true)
+  fi
+  local cli=${build%/}/bin/tallowmere-cli
+  [ -x "$cli" ] || { echo "$cli not found: build tallowmere-cli or pass the build folder" >&2; exit 2; }
+  echo "$cli"
+}

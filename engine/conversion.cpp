@@ -13,6 +13,7 @@
 #include "platform/read_only_file.h"
 #include "engine/source_tags.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <memory>
@@ -70,16 +71,18 @@ std::unique_ptr<platform::ReadOnlyFile> OpenSource(const std::filesystem::path &
     }
 }
 
-// FFmpeg finds no audio in a free-format MP3; the frame scan tells why.
+// FFmpeg finds no audio in a free-format MP3; the frame scan of its start tells why. Only the
+// start: a large file that is no audio at all must not be read through for a reason.
+constexpr std::uint64_t FreeFormatScanBytes = 1 << 20;
+
 SourceDecoder OpenDecoder(const platform::ReadOnlyFile &file, const ConversionRequest &request)
 {
     try {
         return SourceDecoder(file, request.source, request.stop);
     } catch (const std::runtime_error &) {
-        const MpegFrameScan scan
-            = ScanMpegFrames(file.size(), [&](std::uint64_t offset, void *data, std::size_t count) {
-                  return file.readAt(offset, data, count);
-              });
+        const MpegFrameScan scan = ScanMpegFrames(
+            std::min(file.size(), FreeFormatScanBytes),
+            [&](std::uint64_t offset, void *data, std::size_t count) { return file.readAt(offset, data, count); });
         if (scan.freeFormat)
             throw std::runtime_error(FreeFormatReason);
         throw;

@@ -74,13 +74,6 @@ SourceDecoder::SourceDecoder(const platform::ReadOnlyFile &file, const std::file
         av_free(buffer);
         throw std::bad_alloc();
     }
-    AVFormatContext *format = avformat_alloc_context();
-    if (!format)
-        throw std::bad_alloc();
-    format->pb = io_.get();
-    format->flags |= AVFMT_FLAG_CUSTOM_IO;
-    format->interrupt_callback = AVIOInterruptCB{&SourceDecoder::Interrupted, this};
-
     AVDictionary *options = nullptr;
     // Local files only: a playlist inside a source must not reach out to the network.
     av_dict_set(&options, "protocol_whitelist", "file", 0);
@@ -88,13 +81,24 @@ SourceDecoder::SourceDecoder(const platform::ReadOnlyFile &file, const std::file
     if (wavData && HasBogusDataSize(*wavData))
         av_dict_set(&options, "ignore_length", "1", 0);
 
+    AVFormatContext *format = avformat_alloc_context();
+    if (!format) {
+        av_dict_free(&options);
+        throw std::bad_alloc();
+    }
+    format->pb = io_.get();
+    format->flags |= AVFMT_FLAG_CUSTOM_IO;
+    format->interrupt_callback = AVIOInterruptCB{&SourceDecoder::Interrupted, this};
+
     // The name only hints at the format; FFmpeg frees the context when it fails.
     int result = avformat_open_input(&format, name.c_str(), nullptr, &options);
     av_dict_free(&options);
+    // Owned before a stop can throw; FFmpeg has freed it when the open failed.
+    if (result >= 0)
+        format_.reset(format);
     throwIfStopped();
     if (result < 0)
         throw OpenFailure(result);
-    format_.reset(format);
     result = avformat_find_stream_info(format_.get(), nullptr);
     throwIfStopped();
     if (result < 0)

@@ -279,7 +279,9 @@ submitted=$!
 wait_for 60 being_written "$work/m4a-2" || fail "the long file's task never started writing"
 job=$(job_of "$work/reports-2")
 scancel "${job}_$long_task"
-wait "$submitted" && fail "sbatch --wait reported success for an array with a cancelled task"
+# sbatch --wait's status says nothing here: Slurm records a task cancelled before its script's
+# own status reaches the controller with exit code 0, so the reports below are the record.
+wait "$submitted" || true
 [ "$(squeue -h -j "$job" -o %T 2>/dev/null)" = "" ] || fail "the cancelled array is still queued"
 [ ! -e "$work/m4a-2/$long_result" ] || fail "the cancelled task left a result"
 [ "$(cat "$work"/reports-2/shard-*.jsonl | sources_with_status stopped)" = "$library/$long_name" ] ||

@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/cli_options.h"
 
+#include "engine/ascii_text.h"
 #include "engine/bit_rate.h"
 
-#include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <optional>
 #include <string_view>
@@ -20,14 +19,6 @@ CliOptions Invalid(std::string error)
     CliOptions options;
     options.error = std::move(error);
     return options;
-}
-
-std::string Lowercase(std::string_view text)
-{
-    std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return lower;
 }
 
 // Reads the options that take a value as "-o DIR", "-oDIR", "--output DIR" or "--output=DIR".
@@ -161,14 +152,14 @@ CliOptions ParseCliOptions(int argc, const char *const *argv)
                     text.remove_prefix(1);
                 if (missing || text.empty() || text.find_first_of("/*?") != std::string_view::npos)
                     return Invalid("option --ext needs an extension such as mp3");
-                options.extensions.push_back(Lowercase(text));
+                options.extensions.push_back(engine::AsciiLowercase(text));
             } else if (const auto jobs = arguments.value(argument, "-j", "--jobs", missing)) {
                 const std::optional<int> count = NumberIn(*jobs, 1, MaxJobs);
                 if (missing || !count)
                     return Invalid("option -j/--jobs needs a number of jobs from 1 to " + std::to_string(MaxJobs));
                 options.jobs = *count;
             } else if (const auto format = arguments.value(argument, "", "--format", missing)) {
-                const std::string name = Lowercase(*format);
+                const std::string name = engine::AsciiLowercase(*format);
                 if (name == "aac")
                     options.format = engine::OutputFormat::Adts;
                 else if (name == "m4a")
@@ -254,7 +245,8 @@ std::string CliUsageText()
            "                      the files of each source folder (m4a, or aac with --id3)\n"
            "      --shard K/N     sort the inputs by path, cut them into N parts and convert part K\n"
            "      --list          print what a run would do with each file (convert, skip, update, redo,\n"
-           "                      overwrite, blocked), its source and its result, tab-separated; convert nothing\n"
+           "                      overwrite, blocked), its source and its result, tab-separated (with --json,\n"
+           "                      one JSON object each); convert nothing\n"
            "  -q, --quiet         print only failures\n"
            "      --json          print one JSON object per file on standard output\n"
            "  -h, --help          show this text\n"

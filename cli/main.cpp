@@ -9,6 +9,7 @@
 #include "cli/planned_action.h"
 #include "cli/portable_file_system.h"
 #include "cli/playlist_mirror.h"
+#include "cli/printable_text.h"
 #include "cli/progress_reporter.h"
 #include "cli/replaygain_pass.h"
 #include "cli/run_summary.h"
@@ -62,7 +63,7 @@ int main(int argc, char **argv)
         std::printf("tallowmere-cli %s\n", TALLOWMERE_VERSION);
         return cli::ExitStatus::Success;
     case CliOptions::Action::Invalid:
-        std::fprintf(stderr, "tallowmere-cli: %s (try 'tallowmere-cli --help')\n", options.error.c_str());
+        std::fprintf(stderr, "tallowmere-cli: %s (try 'tallowmere-cli --help')\n", cli::PrintableText(options.error).c_str());
         return cli::ExitStatus::Usage;
     case CliOptions::Action::Convert: break;
     }
@@ -74,13 +75,13 @@ int main(int argc, char **argv)
     cli::CollectedInputs inputs = cli::CollectInputs(options.paths, options.extensions, options.outputFolder);
     if (!inputs.missing.empty()) {
         for (const std::string &path : inputs.missing)
-            std::fprintf(stderr, "tallowmere-cli: '%s' does not exist\n", path.c_str());
+            std::fprintf(stderr, "tallowmere-cli: '%s' does not exist\n", cli::PrintableText(path).c_str());
         return cli::ExitStatus::Usage;
     }
     for (const std::string &what : inputs.unreadable)
-        std::fprintf(stderr, "tallowmere-cli: cannot read %s\n", what.c_str());
+        std::fprintf(stderr, "tallowmere-cli: cannot read %s\n", cli::PrintableText(what).c_str());
     for (const std::string &same : inputs.sameFiles)
-        std::fprintf(stderr, "tallowmere-cli: %s: converted once\n", same.c_str());
+        std::fprintf(stderr, "tallowmere-cli: %s: converted once\n", cli::PrintableText(same).c_str());
     std::vector<cli::SourceFile> &sources = inputs.files;
     if (sources.empty()) {
         std::fprintf(stderr, "tallowmere-cli: no input files\n");
@@ -94,8 +95,8 @@ int main(int argc, char **argv)
                   [](const cli::SourceFile &a, const cli::SourceFile &b) { return a.path.native() < b.path.native(); });
     if (!options.baseFolder.empty()) {
         if (const auto outside = cli::FirstSourceOutside(sources, options.baseFolder)) {
-            std::fprintf(stderr, "tallowmere-cli: '%s' does not lie below the --base folder '%s'\n", outside->c_str(),
-                         options.baseFolder.c_str());
+            std::fprintf(stderr, "tallowmere-cli: '%s' does not lie below the --base folder '%s'\n", cli::PrintableText(outside->native()).c_str(),
+                         cli::PrintableText(options.baseFolder).c_str());
             return cli::ExitStatus::Usage;
         }
     }
@@ -136,7 +137,7 @@ int main(int argc, char **argv)
     if (options.list) {
         for (const cli::PlannedFile &file : plan.files) {
             const cli::PlannedAction action = cli::ChooseAction(file, options.overwrite, options.update).action;
-            std::printf("%s\t%s\t%s\n", cli::ActionName(action), file.source.path.c_str(), file.destination.c_str());
+            std::printf("%s\n", cli::ListLine(file, action, options.output == CliOptions::Output::Json).c_str());
         }
         // A list cut short (a full disk, a closed pipe) must not pass for the whole plan.
         if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
@@ -211,12 +212,12 @@ int main(int argc, char **argv)
     if (!stopRequested.load()) {
         if (options.replayGain) {
             for (const std::string &note : cli::WriteReplayGain(reports, options.format))
-                std::fprintf(stderr, "tallowmere-cli: %s\n", note.c_str());
+                std::fprintf(stderr, "tallowmere-cli: %s\n", cli::PrintableText(note).c_str());
         }
         // Written after the run: entries of files that failed name their results too, which a
         // later run over the same library makes.
         for (const std::string &failure : cli::WritePlaylists(playlists.playlists, results)) {
-            std::fprintf(stderr, "tallowmere-cli: cannot write %s\n", failure.c_str());
+            std::fprintf(stderr, "tallowmere-cli: cannot write %s\n", cli::PrintableText(failure).c_str());
             incomplete = true;
         }
     }

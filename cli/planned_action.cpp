@@ -1,7 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/planned_action.h"
 
+#include "cli/printable_text.h"
 #include "platform/read_only_file.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QString>
 
 #include <optional>
 
@@ -54,6 +59,20 @@ const char *ActionName(PlannedAction action)
     case PlannedAction::Blocked: return "blocked";
     }
     return "convert";
+}
+
+std::string ListLine(const PlannedFile &file, PlannedAction action, bool json)
+{
+    if (json) {
+        const QJsonObject object{
+            {QStringLiteral("action"), QLatin1String(ActionName(action))},
+            {QStringLiteral("source"), QString::fromStdString(file.source.path.string())},
+            {QStringLiteral("destination"), QString::fromStdString(file.destination.string())},
+        };
+        return QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString();
+    }
+    return std::string(ActionName(action)) + '\t' + PrintableText(file.source.path.native()) + '\t'
+        + PrintableText(file.destination.native());
 }
 
 } // namespace cli

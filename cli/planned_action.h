@@ -5,6 +5,7 @@
 #include "engine/existing_result.h"
 
 #include <atomic>
+#include <string>
 
 namespace cli {
 
@@ -30,5 +31,11 @@ ActionChoice ChooseAction(const PlannedFile &file, bool overwrite, bool update,
 
 /** The action's name in --list: "convert", "skip", "update", "redo", "overwrite" or "blocked". */
 const char *ActionName(PlannedAction action);
+
+/**
+ * The line --list prints for `file`: its action, source and destination separated by tabs (with
+ * control characters escaped), or with `json` one compact JSON object with those three members.
+ */
+std::string ListLine(const PlannedFile &file, PlannedAction action, bool json);
 
 } // namespace cli

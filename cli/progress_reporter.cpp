@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/progress_reporter.h"
 
+#include "cli/printable_text.h"
 #include "platform/terminal.h"
 
 #include <QJsonDocument>
@@ -19,7 +20,7 @@ constexpr char ClearLine[] = "\x1b[K";
 
 std::string DisplayPath(const std::filesystem::path &path)
 {
-    return path.string();
+    return PrintableText(path.native());
 }
 
 std::string Clock(double seconds)
@@ -82,7 +83,7 @@ void ProgressReporter::fileFinished(const FileReport &report)
     failed_ += failed ? 1 : 0;
     if (!report.warning.empty())
         std::fprintf(errors_, "%swarning: %s: %s\n", live_ ? "\n" : "", DisplayPath(report.source).c_str(),
-                     report.warning.c_str());
+                     PrintableText(report.warning).c_str());
 
     switch (output_) {
     case CliOptions::Output::Json:
@@ -91,7 +92,7 @@ void ProgressReporter::fileFinished(const FileReport &report)
         return;
     case CliOptions::Output::Quiet:
         if (failed)
-            std::fprintf(errors_, "failed: %s: %s\n", DisplayPath(report.source).c_str(), report.reason.c_str());
+            std::fprintf(errors_, "failed: %s: %s\n", DisplayPath(report.source).c_str(), PrintableText(report.reason).c_str());
         return;
     case CliOptions::Output::Progress: break;
     }
@@ -99,7 +100,7 @@ void ProgressReporter::fileFinished(const FileReport &report)
         if (failed) {
             // The failure stays above the live line.
             std::fprintf(out_, "\r%sfailed: %s: %s\n", ClearLine, DisplayPath(report.source).c_str(),
-                         report.reason.c_str());
+                         PrintableText(report.reason).c_str());
         }
         drawLiveLine();
         return;
@@ -114,12 +115,12 @@ void ProgressReporter::fileFinished(const FileReport &report)
             std::fprintf(out_, "skipped: %s (%s exists)\n", DisplayPath(report.source).c_str(),
                          DisplayPath(report.destination).c_str());
         else
-            std::fprintf(out_, "skipped: %s: %s\n", DisplayPath(report.source).c_str(), report.reason.c_str());
+            std::fprintf(out_, "skipped: %s: %s\n", DisplayPath(report.source).c_str(), PrintableText(report.reason).c_str());
         break;
     case FileReport::Status::Failed:
     case FileReport::Status::Stopped:
         std::fprintf(out_, "%s: %s: %s\n", StatusWord(report.status), DisplayPath(report.source).c_str(),
-                     report.reason.c_str());
+                     PrintableText(report.reason).c_str());
         break;
     }
     std::fflush(out_);

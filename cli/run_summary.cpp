@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/run_summary.h"
 
+#include "cli/printable_text.h"
+
 #include <algorithm>
 
 namespace cli {
@@ -11,6 +13,11 @@ std::size_t CountOf(const std::vector<FileReport> &reports, FileReport::Status s
 {
     return static_cast<std::size_t>(
         std::count_if(reports.begin(), reports.end(), [status](const FileReport &r) { return r.status == status; }));
+}
+
+std::string Printable(const std::filesystem::path &path)
+{
+    return PrintableText(path.native());
 }
 
 } // namespace
@@ -28,7 +35,7 @@ void PrintSummary(const std::vector<FileReport> &reports, const std::vector<std:
         std::fprintf(out, "Failed:\n");
         for (const FileReport &report : reports) {
             if (report.status == FileReport::Status::Failed)
-                std::fprintf(out, "  %s: %s\n", report.source.string().c_str(), report.reason.c_str());
+                std::fprintf(out, "  %s: %s\n", Printable(report.source).c_str(), PrintableText(report.reason).c_str());
         }
     }
     const bool skippedForAReason = std::any_of(reports.begin(), reports.end(), [](const FileReport &r) {
@@ -38,13 +45,13 @@ void PrintSummary(const std::vector<FileReport> &reports, const std::vector<std:
         std::fprintf(out, "Skipped, with no result of their own:\n");
         for (const FileReport &report : reports) {
             if (report.status == FileReport::Status::Skipped && !report.reason.empty())
-                std::fprintf(out, "  %s: %s\n", report.source.string().c_str(), report.reason.c_str());
+                std::fprintf(out, "  %s: %s\n", Printable(report.source).c_str(), PrintableText(report.reason).c_str());
         }
     }
     if (!unreadable.empty()) {
         std::fprintf(out, "Not read, so any files in them were not converted:\n");
         for (const std::string &what : unreadable)
-            std::fprintf(out, "  %s\n", what.c_str());
+            std::fprintf(out, "  %s\n", PrintableText(what).c_str());
     }
     std::fflush(out);
 }
@@ -54,10 +61,10 @@ void PrintClashes(const std::vector<Clash> &clashes, Placement placement, std::F
     for (const Clash &clash : clashes) {
         if (clash.first == clash.second)
             std::fprintf(out, "tallowmere-cli: the result of %s would replace the source itself\n",
-                         clash.first.string().c_str());
+                         Printable(clash.first).c_str());
         else
-            std::fprintf(out, "tallowmere-cli: %s and %s would both be converted to %s\n", clash.first.string().c_str(),
-                         clash.second.string().c_str(), clash.destination.string().c_str());
+            std::fprintf(out, "tallowmere-cli: %s and %s would both be converted to %s\n", Printable(clash.first).c_str(),
+                         Printable(clash.second).c_str(), Printable(clash.destination).c_str());
     }
     // Sources of one folder that differ only in their extension clash wherever the results go.
     const bool sameFolder = std::any_of(clashes.begin(), clashes.end(), [](const Clash &clash) {

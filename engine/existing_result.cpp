@@ -2,11 +2,11 @@
 #include "engine/existing_result.h"
 
 #include "engine/aac_encoder.h"
+#include "engine/adts_header.h"
 #include "engine/source_decoder.h"
 #include "engine/source_length.h"
 #include "platform/file_note.h"
 
-#include <array>
 #include <cmath>
 #include <cstring>
 #include <exception>
@@ -41,8 +41,6 @@ struct AacCount
 // The frames of an ADTS file (an ID3v2 tag before them allowed); nothing unless they fill it to its end.
 std::optional<AacCount> CountAdtsFrames(const platform::ReadOnlyFile &file)
 {
-    static constexpr std::array<int, 13> rates{96000, 88200, 64000, 48000, 44100, 32000, 24000,
-                                               22050, 16000, 12000, 11025, 8000,  7350};
     std::vector<unsigned char> block(256 * 1024);
     std::uint64_t blockStart = 0;
     std::size_t blockSize = 0;
@@ -63,16 +61,13 @@ std::optional<AacCount> CountAdtsFrames(const platform::ReadOnlyFile &file)
         position
             = 10 + ((tag[6] & 0x7FULL) << 21 | (tag[7] & 0x7FULL) << 14 | (tag[8] & 0x7FULL) << 7 | (tag[9] & 0x7FULL));
     while (position < file.size()) {
-        const unsigned char *p = bytesAt(position, 7);
-        if (!p || p[0] != 0xFF || (p[1] & 0xF6) != 0xF0)
+        const unsigned char *p = bytesAt(position, AdtsHeader::Size);
+        const std::optional<AdtsHeader> header = p ? ParseAdtsHeader(p) : std::nullopt;
+        if (!header || (count.sampleRate != 0 && count.sampleRate != header->sampleRate))
             return std::nullopt;
-        const std::size_t rateIndex = (p[2] >> 2) & 0x0F;
-        const unsigned length = ((p[3] & 0x03u) << 11) | (p[4] << 3) | (p[5] >> 5);
-        if (rateIndex >= rates.size() || length < 7 || (count.sampleRate != 0 && count.sampleRate != rates[rateIndex]))
-            return std::nullopt;
-        count.sampleRate = rates[rateIndex];
-        count.frames += (p[6] & 0x03) + 1;
-        position += length;
+        count.sampleRate = header->sampleRate;
+        count.frames += header->blocks;
+        position += header->frameLength;
     }
     if (position != file.size() || count.frames == 0)
         return std::nullopt;

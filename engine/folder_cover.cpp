@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/folder_cover.h"
 
-#include <algorithm>
+#include "engine/ascii_text.h"
+
 #include <array>
-#include <cctype>
 #include <string>
 #include <string_view>
 
@@ -13,13 +13,6 @@ namespace {
 
 constexpr std::array<std::string_view, 4> Stems{"cover", "folder", "front", "album"};
 constexpr std::array<std::string_view, 3> Extensions{".jpg", ".jpeg", ".png"};
-
-std::string Lower(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
 
 // Where a name stands in the order of preference; past the end when it is no cover's name.
 std::size_t Rank(const std::string &lowerName)
@@ -45,7 +38,7 @@ std::optional<std::filesystem::path> FindFolderCover(const std::filesystem::path
     std::string bestName;
     for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error)) {
         const std::string name = entries->path().filename().string();
-        const std::size_t rank = Rank(Lower(name));
+        const std::size_t rank = Rank(AsciiLowercase(name));
         // Among names that differ only in case ("Cover.jpg", "cover.jpg"), the first in byte order.
         if (rank > bestRank || (rank == bestRank && name >= bestName))
             continue;

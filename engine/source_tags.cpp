@@ -2,6 +2,7 @@
 #include "engine/source_tags.h"
 
 #include "engine/ape_tag.h"
+#include "engine/ascii_text.h"
 #include "engine/folder_cover.h"
 #include "engine/id3_tag_check.h"
 #include "engine/id3v1_tag.h"
@@ -9,7 +10,6 @@
 #include "platform/read_only_file.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <exception>
 #include <string_view>
@@ -23,14 +23,6 @@ extern "C" {
 namespace engine {
 
 namespace {
-
-std::string Lower(std::string_view text)
-{
-    std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return lower;
-}
 
 // Another spelling of a common field, from Vorbis comments, APE items, RIFF INFO or the ID3v2.2
 // and ID3v2.3 frames libavformat leaves under their own names.
@@ -94,7 +86,7 @@ bool IsOneOf(const std::string &lower, const auto &names)
 // any other as it came; empty for a field that is not carried.
 std::string FieldName(std::string_view key)
 {
-    const std::string lower = Lower(key);
+    const std::string lower = AsciiLowercase(key);
     for (const Alias &alias : Aliases) {
         if (lower == alias.from)
             return alias.to;
@@ -123,8 +115,8 @@ public:
         const std::string name = FieldName(TextOf(key, undeclared));
         if (name.empty() || value.empty())
             return;
-        const std::string lower = Lower(name);
-        const auto same = [&](const TagField &field) { return Lower(field.key) == lower; };
+        const std::string lower = AsciiLowercase(name);
+        const auto same = [&](const TagField &field) { return AsciiLowercase(field.key) == lower; };
         if (std::any_of(tags_.fields.begin(), tags_.fields.end(), same))
             return;
         tags_.fields.push_back({name, TextOf(value, undeclared)});

@@ -6,6 +6,8 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -337,6 +339,38 @@ TEST_F(LibraryMirror, TheLiveLineFitsAFortyColumnTerminal)
     EXPECT_TRUE(lines.value(0).startsWith("12/12 files, 0 failed")) << screen.standardOutput.constData();
     EXPECT_LE(lines.value(0).size(), 39);
     EXPECT_EQ(lines.value(1), "12 converted, 0 skipped, 0 failed");
+}
+
+TEST_F(LibraryMirror, NamesWithControlCharactersNeitherBreakLinesNorReachTheTerminal)
+{
+    // A tab, a newline, an escape sequence and U+009B (a terminal's one-byte CSI) in one name.
+    const QByteArray odd = "Odd/tab\there\nnext\x1b[31mred\xc2\x9b" "2J.mp3";
+    QDir().mkpath(path("lib/Odd"));
+    ASSERT_TRUE(QFile::copy(path("lib/Other/Bare/01 Alone.mp3"), path("lib/") + QString::fromUtf8(odd)));
+    const QStringList run{"--format", "m4a", "-o", "out", "lib/Odd"};
+    const QByteArray escaped = "tab\\there\\nnext\\x1b[31mred\\u009b2J";
+
+    const ProcessResult list = cli(QStringList{"--list"} + run);
+    ASSERT_EQ(list.exitCode, 0) << list.standardError.constData();
+    EXPECT_EQ(list.standardOutput.count('\n'), 1) << list.standardOutput.constData();
+    EXPECT_TRUE(list.standardOutput.startsWith("convert\t")) << list.standardOutput.constData();
+    EXPECT_EQ(list.standardOutput.count(escaped), 2) << list.standardOutput.constData();
+
+    const ProcessResult json = cli(QStringList{"--list", "--json"} + run);
+    ASSERT_EQ(json.exitCode, 0) << json.standardError.constData();
+    const QJsonObject object = QJsonDocument::fromJson(json.standardOutput.trimmed()).object();
+    EXPECT_EQ(object.value("action").toString(), "convert") << json.standardOutput.constData();
+    EXPECT_EQ(object.value("source").toString(), path("lib/") + QString::fromUtf8(odd));
+    EXPECT_EQ(object.value("destination").toString(),
+              path("out/") + QString::fromUtf8(odd).section('/', 1).replace(".mp3", ".m4a"));
+
+    // The run's lines and summary: each name escaped, no control byte but the line ends.
+    const ProcessResult converted = cli(run);
+    ASSERT_EQ(converted.exitCode, 0) << converted.standardError.constData();
+    EXPECT_TRUE(converted.standardOutput.contains(escaped)) << converted.standardOutput.constData();
+    EXPECT_FALSE(converted.standardOutput.contains('\x1b'));
+    EXPECT_FALSE(converted.standardOutput.contains("\xc2\x9b"));
+    EXPECT_EQ(converted.standardOutput.count('\n'), 2) << converted.standardOutput.constData();
 }
 
 } // namespace

@@ -66,6 +66,8 @@ private:
      */
     QStringList windowSteps(const QString &root, const QString &batch, const QString &mp3, int count, int pause,
                             const QStringList &beforeStart = {});
+    /** Starts `window` on `steps` and kills it (SIGKILL) once `made` appears: in the middle of its run. */
+    static void killOnceMade(QProcess &window, const QStringList &steps, const QString &root, const QString &made);
 
     QTemporaryDir mediaFolder_;
     MatrixMedia media_;
@@ -90,6 +92,16 @@ QStringList SharedTempFolderTest::windowSteps(const QString &root, const QString
     if (!QDir().mkpath(root + "/temp") || !QDir().mkpath(root + "/out " + batch))
         return {};
     return steps << beforeStart << "start";
+}
+
+void SharedTempFolderTest::killOnceMade(QProcess &window, const QStringList &steps, const QString &root,
+                                        const QString &made)
+{
+    PrepareDriver(window, steps, DriverUser::Self, root);
+    window.start();
+    QVERIFY(Appears(made, 60000));
+    window.kill();
+    QVERIFY(window.waitForFinished(10000));
 }
 
 void SharedTempFolderTest::twoWindowsShareOneTempFolder()
@@ -148,16 +160,14 @@ void SharedTempFolderTest::killedLockHolderLeavesTheFolderFree()
     const QStringList later = windowSteps(root, "later", media_.monoMp3, 1, 0);
     QVERIFY(!holder.isEmpty() && !later.isEmpty());
     QProcess holderWindow;
-    PrepareDriver(holderWindow, holder, DriverUser::Self, root);
     const auto cleanUp = qScopeGuard([&] {
         holderWindow.kill();
         EndProcessesIn(temp);
     });
-    holderWindow.start();
     // Killed in the middle of its run, while it holds the lock.
-    QVERIFY(Appears(temp + "/audio.mp3", 60000));
-    holderWindow.kill();
-    QVERIFY(holderWindow.waitForFinished(10000));
+    killOnceMade(holderWindow, holder, root, temp + "/audio.mp3");
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(NoProcessLeftIn(temp, 10000));
     QVERIFY(QFile::exists(temp + "/tallowmere.lock")); // left behind, but no longer locked
 
@@ -185,15 +195,13 @@ void SharedTempFolderTest::aKilledWindowsToolsHoldTheFolderUntilTheyEnd()
     const QStringList later = windowSteps(root, "later", media_.monoMp3, 2, 0);
     QVERIFY(!holder.isEmpty() && !later.isEmpty());
     QProcess holderWindow;
-    PrepareDriver(holderWindow, holder, DriverUser::Self, root);
     const auto cleanUp = qScopeGuard([&] {
         holderWindow.kill();
         EndProcessesIn(temp);
     });
-    holderWindow.start();
-    QVERIFY(Appears(temp + "/audio.wav", 60000));
-    holderWindow.kill();
-    QVERIFY(holderWindow.waitForFinished(10000));
+    killOnceMade(holderWindow, holder, root, temp + "/audio.wav");
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY2(!ProcessesWorkingIn(temp).isEmpty(), "the tools ended before the check could show anything");
 
     const DriverOutput output = RunDriver(later, DriverUser::Self, root);

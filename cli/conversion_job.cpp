@@ -25,7 +25,9 @@ void Convert(const PlannedFile &file, const JobSettings &settings, const std::at
         report.reason = engine::NameTakenReason;
         return;
     }
-    const ActionChoice choice = ChooseAction(file, settings.overwrite, settings.update, &deadline.stop());
+    const ActionChoice choice = ChooseAction(
+        file, {settings.overwrite, settings.update, settings.tags && settings.format == engine::OutputFormat::Mp4},
+        &deadline.stop());
     switch (choice.action) {
     case PlannedAction::Blocked: report.reason = choice.existing.reason; return;
     case PlannedAction::Skip: report.status = FileReport::Status::Skipped; return;

@@ -21,7 +21,7 @@ struct JobSettings
     engine::OutputFormat format = engine::OutputFormat::Adts;
     bool tags = false; // carry the source's tags over
     bool overwrite = false;
-    bool update = false; // convert again a whole result whose source was modified after it
+    bool update = false; // convert again a whole result whose source or folder art was modified after it
     TimeLimit timeLimit;
     engine::PublishedResults *published = nullptr; // the run's results, which no other result replaces
     bool measureLoudness = false; // keep each result's loudness in its report
@@ -29,7 +29,7 @@ struct JobSettings
 
 /**
  * Converts one planned file in process: skipped when a whole result exists (unless
- * settings.overwrite, or settings.update and the source is newer; a file under the result's name
+ * settings.overwrite, or settings.update and the source or folder art is newer; a file under the result's name
  * that is no whole result is converted again),
  * its folder made when missing, then the engine's conversion, stopped (leaving no file) when `stop`
  * is raised or the time limit passes. A job that does not end after that calls `givenUp` from

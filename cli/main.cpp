@@ -135,8 +135,9 @@ int main(int argc, char **argv)
             sources.push_back(file.source);
     }
     if (options.list) {
+        const cli::ActionRules actionRules{options.overwrite, options.update, options.tags && m4a};
         for (const cli::PlannedFile &file : plan.files) {
-            const cli::PlannedAction action = cli::ChooseAction(file, options.overwrite, options.update).action;
+            const cli::PlannedAction action = cli::ChooseAction(file, actionRules).action;
             std::printf("%s\n", cli::ListLine(file, action, options.output == CliOptions::Output::Json).c_str());
         }
         // A list cut short (a full disk, a closed pipe) must not pass for the whole plan.

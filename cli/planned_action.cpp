@@ -2,12 +2,14 @@
 #include "cli/planned_action.h"
 
 #include "cli/printable_text.h"
+#include "engine/folder_cover.h"
 #include "platform/read_only_file.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QString>
 
+#include <chrono>
 #include <optional>
 
 namespace cli {
@@ -28,9 +30,26 @@ bool SourceIsNewer(const PlannedFile &file)
     return source->modifiedNs > result->modifiedNs;
 }
 
+// Whether the album art in the source's folder was changed or added after the result was made. Art
+// dated in the future is left out: no result made now could ever be newer than it.
+bool FolderArtIsNewer(const PlannedFile &file)
+{
+    const std::optional<std::filesystem::path> cover = engine::FindFolderCover(file.source.path.parent_path());
+    if (!cover)
+        return false;
+    const std::optional<platform::FileSnapshot> art = platform::SnapshotOf(*cover);
+    const std::optional<platform::FileSnapshot> result = platform::SnapshotOf(file.destination);
+    if (!art || !result)
+        return false;
+    const std::int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                 std::chrono::system_clock::now().time_since_epoch())
+                                 .count();
+    return art->modifiedNs > result->modifiedNs && art->modifiedNs <= now;
+}
+
 } // namespace
 
-ActionChoice ChooseAction(const PlannedFile &file, bool overwrite, bool update, const std::atomic<bool> *stop)
+ActionChoice ChooseAction(const PlannedFile &file, const ActionRules &rules, const std::atomic<bool> *stop)
 {
     using State = engine::ExistingResult::State;
     ActionChoice choice;
@@ -40,9 +59,10 @@ ActionChoice ChooseAction(const PlannedFile &file, bool overwrite, bool update, 
     case State::NotWhole: choice.action = PlannedAction::Redo; break;
     case State::InTheWay: choice.action = PlannedAction::Blocked; break;
     case State::Whole:
-        choice.action = overwrite           ? PlannedAction::Overwrite
-            : update && SourceIsNewer(file) ? PlannedAction::Update
-                                            : PlannedAction::Skip;
+        const bool outdated = SourceIsNewer(file) || (rules.folderArt && FolderArtIsNewer(file));
+        choice.action = rules.overwrite       ? PlannedAction::Overwrite
+            : rules.update && outdated ? PlannedAction::Update
+                                       : PlannedAction::Skip;
         break;
     }
     return choice;

@@ -13,7 +13,7 @@ namespace cli {
 enum class PlannedAction {
     Convert, // no result yet
     Skip, // a whole result exists
-    Update, // a whole result exists, but its source was modified after it (with --update)
+    Update, // a whole result exists, but its source or folder art was modified after it (with --update)
     Redo, // the file under the result's name is no whole result
     Overwrite, // a whole result exists and --overwrite replaces it
     Blocked, // a folder or another entry stands in the way
@@ -25,9 +25,16 @@ struct ActionChoice
     engine::ExistingResult existing;
 };
 
-/** The action for `file`: `overwrite` redoes whole results, `update` those older than their source. */
-ActionChoice ChooseAction(const PlannedFile &file, bool overwrite, bool update,
-                          const std::atomic<bool> *stop = nullptr);
+/** What decides the action for a file whose whole result exists. */
+struct ActionRules
+{
+    bool overwrite = false; // redo every whole result
+    bool update = false; // redo a result older than its source, or than the folder art it carries
+    bool folderArt = false; // results carry the album art of their source's folder (.m4a with tags)
+};
+
+/** The action for `file` under `rules`; a result that is not whole is always redone. */
+ActionChoice ChooseAction(const PlannedFile &file, const ActionRules &rules, const std::atomic<bool> *stop = nullptr);
 
 /** The action's name in --list: "convert", "skip", "update", "redo", "overwrite" or "blocked". */
 const char *ActionName(PlannedAction action);

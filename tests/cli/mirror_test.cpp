@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -339,6 +340,42 @@ TEST_F(LibraryMirror, TheLiveLineFitsAFortyColumnTerminal)
     EXPECT_TRUE(lines.value(0).startsWith("12/12 files, 0 failed")) << screen.standardOutput.constData();
     EXPECT_LE(lines.value(0).size(), 39);
     EXPECT_EQ(lines.value(1), "12 converted, 0 skipped, 0 failed");
+}
+
+TEST_F(LibraryMirror, UpdateCarriesNewFolderArtToTheAlbumsResultsOnce)
+{
+    const QStringList mirror{"--format", "m4a", "-o", "out", "lib/Artist/Album"};
+    ASSERT_EQ(cli(mirror).exitCode, 0);
+    const auto actions = [&](const QStringList &extra) {
+        const ProcessResult list = cli(QStringList{"--list", "-u"} + extra + mirror);
+        EXPECT_EQ(list.exitCode, 0) << list.standardError.constData();
+        QStringList words;
+        for (const QByteArray &line : list.standardOutput.split('\n'))
+            if (!line.isEmpty())
+                words << QString::fromUtf8(line.split('\t').value(0));
+        return words;
+    };
+    EXPECT_EQ(actions({}), QStringList({"skip", "skip"}));
+
+    // A new cover, written after the results were made.
+    QThread::msleep(20);
+    ASSERT_TRUE(QFile::remove(path("lib/Artist/Album/Cover.JPG")));
+    image("lib/Artist/Album/Cover.JPG", "color=green:s=48x48");
+    const QByteArray newCover = ReadBytes(path("lib/Artist/Album/Cover.JPG"));
+    EXPECT_EQ(actions({}), QStringList({"update", "update"}));
+    EXPECT_EQ(actions({"--no-tags"}), QStringList({"skip", "skip"})); // such results carry no art
+
+    const ProcessResult update = cli(QStringList{"-u"} + mirror);
+    ASSERT_EQ(update.exitCode, 0) << update.standardError.constData();
+    EXPECT_EQ(coverOf(path("out/01 First.m4a")), newCover);
+    EXPECT_EQ(coverOf(path("out/02 Second.m4a")), newCover);
+    EXPECT_EQ(actions({}), QStringList({"skip", "skip"}));
+
+    // Art dated in the future would outdate every result ever made: it does not count.
+    const QByteArray cover = QFile::encodeName(path("lib/Artist/Album/Cover.JPG"));
+    const timespec tomorrow[2] = {{time(nullptr) + 86400, 0}, {time(nullptr) + 86400, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, cover.constData(), tomorrow, 0), 0);
+    EXPECT_EQ(actions({}), QStringList({"skip", "skip"}));
 }
 
 TEST_F(LibraryMirror, NamesWithControlCharactersNeitherBreakLinesNorReachTheTerminal)

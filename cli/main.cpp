@@ -63,7 +63,8 @@ int main(int argc, char **argv)
         std::printf("tallowmere-cli %s\n", TALLOWMERE_VERSION);
         return cli::ExitStatus::Success;
     case CliOptions::Action::Invalid:
-        std::fprintf(stderr, "tallowmere-cli: %s (try 'tallowmere-cli --help')\n", cli::PrintableText(options.error).c_str());
+        std::fprintf(stderr, "tallowmere-cli: %s (try 'tallowmere-cli --help')\n",
+                     cli::PrintableText(options.error).c_str());
         return cli::ExitStatus::Usage;
     case CliOptions::Action::Convert: break;
     }
@@ -95,8 +96,8 @@ int main(int argc, char **argv)
                   [](const cli::SourceFile &a, const cli::SourceFile &b) { return a.path.native() < b.path.native(); });
     if (!options.baseFolder.empty()) {
         if (const auto outside = cli::FirstSourceOutside(sources, options.baseFolder)) {
-            std::fprintf(stderr, "tallowmere-cli: '%s' does not lie below the --base folder '%s'\n", cli::PrintableText(outside->native()).c_str(),
-                         cli::PrintableText(options.baseFolder).c_str());
+            std::fprintf(stderr, "tallowmere-cli: '%s' does not lie below the --base folder '%s'\n",
+                         cli::PrintableText(outside->native()).c_str(), cli::PrintableText(options.baseFolder).c_str());
             return cli::ExitStatus::Usage;
         }
     }

@@ -41,9 +41,9 @@ bool FolderArtIsNewer(const PlannedFile &file)
     const std::optional<platform::FileSnapshot> result = platform::SnapshotOf(file.destination);
     if (!art || !result)
         return false;
-    const std::int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                 std::chrono::system_clock::now().time_since_epoch())
-                                 .count();
+    const std::int64_t now
+        = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+              .count();
     return art->modifiedNs > result->modifiedNs && art->modifiedNs <= now;
 }
 
@@ -60,9 +60,9 @@ ActionChoice ChooseAction(const PlannedFile &file, const ActionRules &rules, con
     case State::InTheWay: choice.action = PlannedAction::Blocked; break;
     case State::Whole:
         const bool outdated = SourceIsNewer(file) || (rules.folderArt && FolderArtIsNewer(file));
-        choice.action = rules.overwrite       ? PlannedAction::Overwrite
-            : rules.update && outdated ? PlannedAction::Update
-                                       : PlannedAction::Skip;
+        choice.action = rules.overwrite ? PlannedAction::Overwrite
+            : rules.update && outdated  ? PlannedAction::Update
+                                        : PlannedAction::Skip;
         break;
     }
     return choice;

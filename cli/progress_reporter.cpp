@@ -92,7 +92,8 @@ void ProgressReporter::fileFinished(const FileReport &report)
         return;
     case CliOptions::Output::Quiet:
         if (failed)
-            std::fprintf(errors_, "failed: %s: %s\n", DisplayPath(report.source).c_str(), PrintableText(report.reason).c_str());
+            std::fprintf(errors_, "failed: %s: %s\n", DisplayPath(report.source).c_str(),
+                         PrintableText(report.reason).c_str());
         return;
     case CliOptions::Output::Progress: break;
     }
@@ -115,7 +116,8 @@ void ProgressReporter::fileFinished(const FileReport &report)
             std::fprintf(out_, "skipped: %s (%s exists)\n", DisplayPath(report.source).c_str(),
                          DisplayPath(report.destination).c_str());
         else
-            std::fprintf(out_, "skipped: %s: %s\n", DisplayPath(report.source).c_str(), PrintableText(report.reason).c_str());
+            std::fprintf(out_, "skipped: %s: %s\n", DisplayPath(report.source).c_str(),
+                         PrintableText(report.reason).c_str());
         break;
     case FileReport::Status::Failed:
     case FileReport::Status::Stopped:

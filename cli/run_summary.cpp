@@ -63,8 +63,9 @@ void PrintClashes(const std::vector<Clash> &clashes, Placement placement, std::F
             std::fprintf(out, "tallowmere-cli: the result of %s would replace the source itself\n",
                          Printable(clash.first).c_str());
         else
-            std::fprintf(out, "tallowmere-cli: %s and %s would both be converted to %s\n", Printable(clash.first).c_str(),
-                         Printable(clash.second).c_str(), Printable(clash.destination).c_str());
+            std::fprintf(out, "tallowmere-cli: %s and %s would both be converted to %s\n",
+                         Printable(clash.first).c_str(), Printable(clash.second).c_str(),
+                         Printable(clash.destination).c_str());
     }
     // Sources of one folder that differ only in their extension clash wherever the results go.
     const bool sameFolder = std::any_of(clashes.begin(), clashes.end(), [](const Clash &clash) {

@@ -381,7 +381,8 @@ TEST_F(LibraryMirror, UpdateCarriesNewFolderArtToTheAlbumsResultsOnce)
 TEST_F(LibraryMirror, NamesWithControlCharactersNeitherBreakLinesNorReachTheTerminal)
 {
     // A tab, a newline, an escape sequence and U+009B (a terminal's one-byte CSI) in one name.
-    const QByteArray odd = "Odd/tab\there\nnext\x1b[31mred\xc2\x9b" "2J.mp3";
+    const QByteArray odd = "Odd/tab\there\nnext\x1b[31mred\xc2\x9b"
+                           "2J.mp3";
     QDir().mkpath(path("lib/Odd"));
     ASSERT_TRUE(QFile::copy(path("lib/Other/Bare/01 Alone.mp3"), path("lib/") + QString::fromUtf8(odd)));
     const QStringList run{"--format", "m4a", "-o", "out", "lib/Odd"};

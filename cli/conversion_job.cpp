@@ -20,7 +20,7 @@ void Convert(const PlannedFile &file, const JobSettings &settings, const std::at
     engine::PublishRules publishing{settings.overwrite, std::nullopt, settings.published};
     // A result of this run under the name (another spelling of it, on a case-insensitive file system).
     if (const std::optional<platform::FileSnapshot> entry = platform::EntrySnapshotOf(file.destination);
-        entry && settings.published && settings.published->contains(*entry)) {
+        entry && settings.published && settings.published->contains(file.destination, *entry)) {
         report.status = FileReport::Status::Skipped;
         report.reason = engine::NameTakenReason;
         return;

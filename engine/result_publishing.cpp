@@ -1,22 +1,37 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/result_publishing.h"
 
+#include "engine/ascii_text.h"
+
 #include <stdexcept>
 
 namespace engine {
 
-bool PublishedResults::contains(const platform::FileSnapshot &file) const
+namespace {
+
+std::string FoldedName(const std::filesystem::path &name)
 {
-    const std::lock_guard lock(mutex_);
-    return inodes_.contains({file.device, file.inode})
-        || stamps_.contains({file.device, file.size, file.modifiedNs, file.changedNs});
+    return AsciiLowercase(std::filesystem::absolute(name).lexically_normal().native());
 }
 
-void PublishedResults::add(const platform::FileSnapshot &file)
+} // namespace
+
+bool PublishedResults::contains(const std::filesystem::path &name, const platform::FileSnapshot &entry) const
 {
+    const std::string folded = FoldedName(name);
+    const std::lock_guard lock(mutex_);
+    if (inodes_.contains({entry.device, entry.inode}))
+        return true;
+    const auto published = byName_.find(folded);
+    return published != byName_.end() && published->second.sameFile(entry);
+}
+
+void PublishedResults::add(const std::filesystem::path &name, const platform::FileSnapshot &file)
+{
+    const std::string folded = FoldedName(name);
     const std::lock_guard lock(mutex_);
     inodes_.insert({file.device, file.inode});
-    stamps_.insert({file.device, file.size, file.modifiedNs, file.changedNs});
+    byName_.insert_or_assign(folded, file);
 }
 
 bool PublishResult(const std::filesystem::path &destination, const platform::FileSnapshot &source,
@@ -31,7 +46,7 @@ bool PublishResult(const std::filesystem::path &destination, const platform::Fil
     if (const std::optional<platform::FileSnapshot> entry = platform::EntrySnapshotOf(destination)) {
         if (entry->sameFile(source))
             throw std::runtime_error("the result '" + destination.string() + "' would replace the source");
-        if (rules.published && rules.published->contains(*entry))
+        if (rules.published && rules.published->contains(destination, *entry))
             return false;
         if (rules.replaceExisting || (rules.replaceable && entry->sameFile(*rules.replaceable)))
             publish = Publish::Replace;
@@ -40,7 +55,7 @@ bool PublishResult(const std::filesystem::path &destination, const platform::Fil
         return false;
     if (rules.published) {
         if (const std::optional<platform::FileSnapshot> published = platform::EntrySnapshotOf(destination))
-            rules.published->add(*published);
+            rules.published->add(destination, *published);
     }
     return true;
 }

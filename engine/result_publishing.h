@@ -6,24 +6,31 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <set>
-#include <tuple>
+#include <string>
 #include <utility>
 
 namespace engine {
 
 /**
- * The files a run has published under their names, by identity (FileSnapshot::sameFile), so that
- * no later result of the run replaces one, however the two names are spelt (letter case on a
- * case-insensitive file system, links). Shared by the run's conversions.
+ * The files a run has published, so that no later result of the run replaces one, however the two
+ * names are spelt (links; letter case on a case-insensitive file system). Shared by the run's
+ * conversions.
  */
 class PublishedResults
 {
 public:
-    bool contains(const platform::FileSnapshot &file) const;
-    void add(const platform::FileSnapshot &file);
+    /**
+     * Whether `entry`, found under `name`, is a result the run published: the same inode, or, where
+     * a file system numbers each spelling of a name apart (exFAT through FUSE), the same size and
+     * times under the same name but for letter case. Size and times alone are no identity there:
+     * exFAT keeps times to two seconds, so results of one length made together share them.
+     */
+    bool contains(const std::filesystem::path &name, const platform::FileSnapshot &entry) const;
+    void add(const std::filesystem::path &name, const platform::FileSnapshot &file);
     /** Held while a result is checked and named, so that the two are one step within the run. */
     std::mutex &naming() { return naming_; }
 
@@ -31,7 +38,7 @@ private:
     mutable std::mutex mutex_;
     std::mutex naming_;
     std::set<std::pair<std::uint64_t, std::uint64_t>> inodes_; // device, inode
-    std::set<std::tuple<std::uint64_t, std::uint64_t, std::int64_t, std::int64_t>> stamps_; // device, size, times
+    std::map<std::string, platform::FileSnapshot> byName_; // absolute name, ASCII letters lowercased
 };
 
 /** What may stand under a result's name when it is published. */

@@ -258,6 +258,28 @@ TEST_F(CliIntegrity, OnACaseInsensitiveStickNoResultReplacesAnotherOrItsSource)
         << "\n"
         << own.standardOutput.constData();
     EXPECT_TRUE(HiddenFilesBelow(path("stick")).isEmpty());
+
+    // Results of one length made together share their size and, to exFAT's two seconds, their
+    // times: replacing them at once with --overwrite must not take them for results of this run.
+    const auto title = [](const QString &file) {
+        return RunProcess("ffprobe", {"-v", "error", "-show_entries", "format_tags=title", "-of", "csv=p=0", file})
+            .standardOutput.trimmed();
+    };
+    ASSERT_TRUE(QDir().mkpath(path("album")));
+    for (const QString &round : QStringList{"old", "new"}) {
+        for (int i = 1; i <= 4; ++i) {
+            ASSERT_EQ(RunProcess("lame",
+                                 {"--quiet", "--mp3input", "--tt", QStringLiteral("%1 %2").arg(round).arg(i), upper,
+                                  path(QStringLiteral("album/%1.mp3").arg(i))})
+                          .exitCode,
+                      0);
+        }
+        const ProcessResult replaced = cli({"--overwrite", "-j", "1", "--format", "m4a", "-o", "stick/M", "album"});
+        EXPECT_EQ(replaced.exitCode, 0) << replaced.standardError.constData();
+        EXPECT_TRUE(replaced.standardOutput.contains("4 converted, 0 skipped")) << replaced.standardOutput.constData();
+        for (int i = 1; i <= 4; ++i)
+            EXPECT_EQ(title(path(QStringLiteral("stick/M/%1.m4a").arg(i))), QStringLiteral("%1 %2").arg(round).arg(i));
+    }
 }
 
 TEST_F(CliIntegrity, AClosedTerminalOrPipeStopsTheRunWithNoTemporaryFileLeft)

@@ -12,6 +12,8 @@ namespace cli {
 namespace {
 
 constexpr std::size_t MaxUtf16Units = 255;
+// What Linux takes for one name on any file system, exFAT and NTFS too.
+constexpr std::size_t MaxBytes = 255;
 constexpr std::string_view Refused = "?:*\"<>|\\/";
 
 bool IsContinuationByte(char c)
@@ -34,14 +36,18 @@ std::size_t Utf16Length(std::string_view text)
     return units;
 }
 
-// The longest start of `text` within `units` UTF-16 units, ending on a character boundary.
-std::string_view CutToUnits(std::string_view text, std::size_t units)
+// The longest start of `text` within `units` UTF-16 units and `bytes` bytes, ending on a
+// character boundary.
+std::string_view CutToFit(std::string_view text, std::size_t units, std::size_t bytes)
 {
     std::size_t used = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (IsContinuationByte(text[i]))
             continue;
-        if (used + Utf16Units(text[i]) > units)
+        std::size_t end = i + 1;
+        while (end < text.size() && IsContinuationByte(text[end]))
+            ++end;
+        if (used + Utf16Units(text[i]) > units || end > bytes)
             return text.substr(0, i);
         used += Utf16Units(text[i]);
     }
@@ -75,9 +81,14 @@ std::string PortableName(std::string_view raw)
     const std::string name = engine::IsValidUtf8(raw) ? std::string(raw) : engine::Latin1ToUtf8(raw);
     std::string portable;
     portable.reserve(name.size());
-    for (const char c : name)
-        portable
-            += static_cast<unsigned char>(c) < 0x20 || c == 0x7F || Refused.find(c) != std::string_view::npos ? '_' : c;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const auto c = static_cast<unsigned char>(name[i]);
+        // C0 and C1 control characters (U+0080 to U+009F are 0xC2 0x80 to 0xC2 0x9F), DEL, refused ones.
+        const bool c1 = c == 0xC2 && i + 1 < name.size() && static_cast<unsigned char>(name[i + 1]) <= 0x9F;
+        if (c1)
+            ++i;
+        portable += c < 0x20 || c == 0x7F || c1 || Refused.find(name[i]) != std::string_view::npos ? '_' : name[i];
+    }
     DropTrailingDotsAndSpaces(portable);
 
     // A device name is reserved whatever follows its first dot ("nul.tar.gz" too).
@@ -85,13 +96,13 @@ std::string PortableName(std::string_view raw)
     if (IsReservedDeviceName(std::string_view(portable).substr(0, firstDot)))
         portable.insert(firstDot == std::string::npos ? portable.size() : firstDot, "_");
 
-    if (Utf16Length(portable) > MaxUtf16Units) {
+    if (Utf16Length(portable) > MaxUtf16Units || portable.size() > MaxBytes) {
         const std::size_t lastDot = portable.rfind('.');
         const std::string extension
-            = lastDot != std::string::npos && lastDot > 0 && Utf16Length(portable.substr(lastDot)) < MaxUtf16Units / 2
+            = lastDot != std::string::npos && lastDot > 0 && portable.size() - lastDot < MaxBytes / 2
             ? portable.substr(lastDot)
             : std::string();
-        std::string stem(CutToUnits(portable, MaxUtf16Units - Utf16Length(extension)));
+        std::string stem(CutToFit(portable, MaxUtf16Units - Utf16Length(extension), MaxBytes - extension.size()));
         DropTrailingDotsAndSpaces(stem);
         portable = stem + extension;
     }

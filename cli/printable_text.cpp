@@ -1,9 +1,33 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/printable_text.h"
 
+#include "engine/tag_text.h"
+
 #include <cstdio>
 
 namespace cli {
+
+namespace {
+
+// The length of the valid UTF-8 sequence of two or more bytes at `at`; 0 when none starts there.
+std::size_t MultibyteSequenceAt(std::string_view text, std::size_t at)
+{
+    const auto lead = static_cast<unsigned char>(text[at]);
+    const std::size_t length = lead >= 0xC2 && lead <= 0xDF ? 2
+        : lead >= 0xE0 && lead <= 0xEF                      ? 3
+        : lead >= 0xF0 && lead <= 0xF4                      ? 4
+                                                            : 0;
+    return length != 0 && at + length <= text.size() && engine::IsValidUtf8(text.substr(at, length)) ? length : 0;
+}
+
+void AppendEscape(std::string &out, const char *format, unsigned value)
+{
+    char escape[8];
+    std::snprintf(escape, sizeof escape, format, value);
+    out += escape;
+}
+
+} // namespace
 
 std::string PrintableText(std::string_view text)
 {
@@ -11,17 +35,25 @@ std::string PrintableText(std::string_view text)
     printable.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         const auto byte = static_cast<unsigned char>(text[i]);
-        char escape[8];
-        if (byte == '\t' || byte == '\n' || byte == '\r') {
-            printable += byte == '\t' ? "\\t" : byte == '\n' ? "\\n" : "\\r";
+        if (byte == '\\' || byte == '\t' || byte == '\n' || byte == '\r') {
+            printable += byte == '\\' ? "\\\\" : byte == '\t' ? "\\t" : byte == '\n' ? "\\n" : "\\r";
         } else if (byte < 0x20 || byte == 0x7F) {
-            std::snprintf(escape, sizeof escape, "\\x%02x", byte);
-            printable += escape;
-        } else if (byte == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80
-                   && static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
-            // U+0080 to U+009F: a terminal may take U+009B as the start of a command.
-            std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned char>(text[++i]));
-            printable += escape;
+            AppendEscape(printable, "\\x%02x", byte);
+        } else if (byte >= 0x80) {
+            const std::size_t length = MultibyteSequenceAt(text, i);
+            if (length == 2 && byte == 0xC2 && static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+                // U+0080 to U+009F: a terminal may take U+009B as the start of a command.
+                AppendEscape(printable, "\\u%04x", static_cast<unsigned char>(text[i + 1]));
+            } else if (length != 0) {
+                printable.append(text.substr(i, length));
+            } else if (byte <= 0x9F) {
+                // A byte that is no UTF-8, which an 8-bit terminal takes for a C1 control character.
+                AppendEscape(printable, "\\x%02x", byte);
+            } else {
+                printable += text[i];
+            }
+            if (length != 0)
+                i += length - 1;
         } else {
             printable += text[i];
         }

@@ -20,6 +20,7 @@ TEST(PortableName, MakesEachRefusedNameValid)
         {"08 C8 The End?.m4a", "08 C8 The End_.m4a"},
         {"a:b*c\"d<e>f|g\\h.m4a", "a_b_c_d_e_f_g_h.m4a"},
         {"tab\there\x01.m4a", "tab_here_.m4a"},
+        {"csi\xc2\x9b\x7f.m4a", "csi__.m4a"},
         {"Live...", "Live"},
         {"trailing. .m4a", "trailing. .m4a"},
         {"Ends . ", "Ends"},
@@ -46,6 +47,7 @@ std::size_t Utf16Units(const std::string &text)
     return units;
 }
 
+// Within 255 UTF-16 units (FAT, exFAT, NTFS) and 255 bytes (what Linux takes for a name).
 TEST(PortableName, CutsLongNamesOnACharacterBoundaryKeepingTheExtension)
 {
     const struct
@@ -60,7 +62,8 @@ TEST(PortableName, CutsLongNamesOnACharacterBoundaryKeepingTheExtension)
         const std::string portable = cli::PortableName(name + ".m4a");
         SCOPED_TRACE(c.character);
         EXPECT_LE(Utf16Units(portable), 255u);
-        EXPECT_GE(Utf16Units(portable), 252u);
+        EXPECT_LE(portable.size(), 255u);
+        EXPECT_TRUE(Utf16Units(portable) >= 252u || portable.size() >= 252u) << portable.size();
         EXPECT_TRUE(portable.ends_with(".m4a"));
         EXPECT_NE(portable[portable.size() - 5], ' ');
         EXPECT_TRUE(name.starts_with(portable.substr(0, portable.size() - 4)));

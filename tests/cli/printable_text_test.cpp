@@ -1,0 +1,29 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Names as the command line prints them in its text lines.
+#include "cli/printable_text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+TEST(PrintableText, EscapesWhatATerminalWouldObeyAndKeepsTheRest)
+{
+    const struct
+    {
+        std::string text;
+        std::string printed;
+    } cases[] = {
+        {"01 Été – € 🎵.mp3", "01 Été – € 🎵.mp3"},
+        {"tab\tnew\nline\rbell\x07\x1b[31m\x7f", "tab\\tnew\\nline\\rbell\\x07\\x1b[31m\\x7f"},
+        {"back\\slash\\n", "back\\\\slash\\\\n"},
+        {"utf8 csi \xc2\x9b" "2J", "utf8 csi \\u009b2J"},
+        {"latin-1 caf\xe9 and csi \x9b" "7m", "latin-1 caf\xe9 and csi \\x9b7m"},
+        {"cut euro \xe2\x82", "cut euro \xe2\\x82"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(cli::PrintableText(c.text), c.printed) << c.text;
+}
+
+} // namespace

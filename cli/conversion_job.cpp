@@ -25,9 +25,11 @@ void Convert(const PlannedFile &file, const JobSettings &settings, const std::at
         report.reason = engine::NameTakenReason;
         return;
     }
-    const ActionChoice choice = ChooseAction(
-        file, {settings.overwrite, settings.update, settings.tags && settings.format == engine::OutputFormat::Mp4},
-        &deadline.stop());
+    const ActionChoice choice
+        = ChooseAction(file,
+                       {settings.overwrite, settings.update,
+                        settings.tags && settings.format == engine::OutputFormat::Mp4, settings.measureLoudness},
+                       &deadline.stop());
     switch (choice.action) {
     case PlannedAction::Blocked: report.reason = choice.existing.reason; return;
     case PlannedAction::Skip: report.status = FileReport::Status::Skipped; return;

@@ -136,7 +136,7 @@ int main(int argc, char **argv)
             sources.push_back(file.source);
     }
     if (options.list) {
-        const cli::ActionRules actionRules{options.overwrite, options.update, options.tags && m4a};
+        const cli::ActionRules actionRules{options.overwrite, options.update, options.tags && m4a, options.replayGain};
         for (const cli::PlannedFile &file : plan.files) {
             const cli::PlannedAction action = cli::ChooseAction(file, actionRules).action;
             std::printf("%s\n", cli::ListLine(file, action, options.output == CliOptions::Output::Json).c_str());

@@ -3,6 +3,7 @@
 
 #include "cli/printable_text.h"
 #include "engine/folder_cover.h"
+#include "engine/replaygain_tags.h"
 #include "platform/read_only_file.h"
 
 #include <QJsonDocument>
@@ -58,12 +59,15 @@ ActionChoice ChooseAction(const PlannedFile &file, const ActionRules &rules, con
     case State::Missing: choice.action = PlannedAction::Convert; break;
     case State::NotWhole: choice.action = PlannedAction::Redo; break;
     case State::InTheWay: choice.action = PlannedAction::Blocked; break;
-    case State::Whole:
-        const bool outdated = SourceIsNewer(file) || (rules.folderArt && FolderArtIsNewer(file));
+    case State::Whole: {
+        const bool changed = rules.update && (SourceIsNewer(file) || (rules.folderArt && FolderArtIsNewer(file)));
+        // A result made without --replaygain, or by a run stopped before it tagged its results.
+        const bool unmeasured = rules.replayGain && !engine::ResultCarriesReplayGain(file.destination);
         choice.action = rules.overwrite ? PlannedAction::Overwrite
-            : rules.update && outdated  ? PlannedAction::Update
+            : changed || unmeasured     ? PlannedAction::Update
                                         : PlannedAction::Skip;
         break;
+    }
     }
     return choice;
 }

@@ -31,6 +31,7 @@ struct ActionRules
     bool overwrite = false; // redo every whole result
     bool update = false; // redo a result older than its source, or than the folder art it carries
     bool folderArt = false; // results carry the album art of their source's folder (.m4a with tags)
+    bool replayGain = false; // results carry ReplayGain: a whole result without it is converted again
 };
 
 /** The action for `file` under `rules`; a result that is not whole is always redone. */

@@ -13,6 +13,11 @@
 #include <stdexcept>
 #include <system_error>
 
+extern "C" {
+#include <libavformat/avformat.h>
+#include <libavutil/dict.h>
+}
+
 namespace engine {
 
 namespace {
@@ -27,13 +32,15 @@ std::string Formatted(const char *format, double value)
     return text;
 }
 
+// The gain, when the loudness can be measured, and the peak, which silence has too: a result
+// measured shows it by its peak.
 void AddPair(TagFields &fields, const char *scope, const Loudness &loudness)
 {
-    if (!std::isfinite(loudness.integratedLufs))
-        return;
-    fields.push_back({std::string("replaygain_") + scope + "_gain",
-                      Formatted("%.2f dB", ReplayGainReferenceLufs - loudness.integratedLufs)});
-    fields.push_back({std::string("replaygain_") + scope + "_peak", Formatted("%.6f", loudness.samplePeak)});
+    if (std::isfinite(loudness.integratedLufs))
+        fields.push_back({std::string("replaygain_") + scope + "_gain",
+                          Formatted("%.2f dB", ReplayGainReferenceLufs - loudness.integratedLufs)});
+    if (std::isfinite(loudness.samplePeak))
+        fields.push_back({std::string("replaygain_") + scope + "_peak", Formatted("%.6f", loudness.samplePeak)});
 }
 
 std::uint32_t Big32(const std::string &bytes, std::size_t at)
@@ -99,6 +106,16 @@ TagFields ReplayGainFields(const Loudness &track, const std::optional<Loudness> 
     if (album)
         AddPair(fields, "album", *album);
     return fields;
+}
+
+bool ResultCarriesReplayGain(const std::filesystem::path &result)
+{
+    AVFormatContext *format = nullptr;
+    if (avformat_open_input(&format, result.c_str(), nullptr, nullptr) < 0)
+        return false;
+    const bool carries = av_dict_get(format->metadata, "replaygain_track_peak", nullptr, 0) != nullptr;
+    avformat_close_input(&format);
+    return carries;
 }
 
 void AddTagsToResult(const std::filesystem::path &result, OutputFormat format, const TagFields &fields)

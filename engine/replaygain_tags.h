@@ -17,7 +17,7 @@ inline constexpr double ReplayGainReferenceLufs = -18.0;
  * ReplayGain 2.0 fields for a track measured as `track` and, when given, its album:
  * replaygain_track_gain ("-3.21 dB": the reference less the integrated loudness),
  * replaygain_track_peak ("0.987654"), then the album's pair. A loudness that cannot be measured
- * (silence) gives no gain for it.
+ * (silence) gives no gain for it, only its peak.
  */
 TagFields ReplayGainFields(const Loudness &track, const std::optional<Loudness> &album);
 
@@ -28,5 +28,8 @@ TagFields ReplayGainFields(const Loudness &track, const std::optional<Loudness> 
  * it whole. Throws std::runtime_error naming the file.
  */
 void AddTagsToResult(const std::filesystem::path &result, OutputFormat format, const TagFields &fields);
+
+/** Whether a result holds a track's ReplayGain (its peak, which every measured track has). */
+bool ResultCarriesReplayGain(const std::filesystem::path &result);
 
 } // namespace engine

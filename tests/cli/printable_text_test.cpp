@@ -18,8 +18,12 @@ TEST(PrintableText, EscapesWhatATerminalWouldObeyAndKeepsTheRest)
         {"01 Été – € 🎵.mp3", "01 Été – € 🎵.mp3"},
         {"tab\tnew\nline\rbell\x07\x1b[31m\x7f", "tab\\tnew\\nline\\rbell\\x07\\x1b[31m\\x7f"},
         {"back\\slash\\n", "back\\\\slash\\\\n"},
-        {"utf8 csi \xc2\x9b" "2J", "utf8 csi \\u009b2J"},
-        {"latin-1 caf\xe9 and csi \x9b" "7m", "latin-1 caf\xe9 and csi \\x9b7m"},
+        {"utf8 csi \xc2\x9b"
+         "2J",
+         "utf8 csi \\u009b2J"},
+        {"latin-1 caf\xe9 and csi \x9b"
+         "7m",
+         "latin-1 caf\xe9 and csi \\x9b7m"},
         {"cut euro \xe2\x82", "cut euro \xe2\\x82"},
     };
     for (const auto &c : cases)

@@ -31,14 +31,17 @@ bool SourceIsNewer(const PlannedFile &file)
     return source->modifiedNs > result->modifiedNs;
 }
 
-// Whether the album art in the source's folder was changed or added after the result was made. Art
-// dated in the future is left out: no result made now could ever be newer than it.
-bool FolderArtIsNewer(const PlannedFile &file)
+// Whether the album art in the source's folder is other than the result was made with: by the
+// result's note, which names the picture (or none); for a result without one, art modified after
+// the result, unless dated in the future, which no result made now could ever be newer than.
+bool FolderArtChanged(const PlannedFile &file)
 {
     const std::optional<std::filesystem::path> cover = engine::FindFolderCover(file.source.path.parent_path());
-    if (!cover)
-        return false;
-    const std::optional<platform::FileSnapshot> art = platform::SnapshotOf(*cover);
+    std::optional<platform::FileSnapshot> art;
+    if (cover)
+        art = platform::SnapshotOf(*cover);
+    if (const std::optional<bool> madeWith = engine::ResultMadeWithArt(file.destination, art))
+        return !*madeWith;
     const std::optional<platform::FileSnapshot> result = platform::SnapshotOf(file.destination);
     if (!art || !result)
         return false;
@@ -60,7 +63,7 @@ ActionChoice ChooseAction(const PlannedFile &file, const ActionRules &rules, con
     case State::NotWhole: choice.action = PlannedAction::Redo; break;
     case State::InTheWay: choice.action = PlannedAction::Blocked; break;
     case State::Whole: {
-        const bool changed = rules.update && (SourceIsNewer(file) || (rules.folderArt && FolderArtIsNewer(file)));
+        const bool changed = rules.update && (SourceIsNewer(file) || (rules.folderArt && FolderArtChanged(file)));
         // A result made without --replaygain, or by a run stopped before it tagged its results.
         const bool unmeasured = rules.replayGain && !engine::ResultCarriesReplayGain(file.destination);
         choice.action = rules.overwrite ? PlannedAction::Overwrite

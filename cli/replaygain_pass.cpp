@@ -33,10 +33,12 @@ std::vector<std::string> WriteReplayGain(std::vector<FileReport> &reports, engin
             if (report->status != FileReport::Status::Converted || !report->loudness)
                 continue;
             try {
+                // The rewritten result is a new file: its note is written again, with what it said of the art.
+                const std::optional<std::string> folderArt = engine::NotedFolderArt(report->destination);
                 engine::AddTagsToResult(report->destination, format,
                                         engine::ReplayGainFields(report->loudness->measured(), album));
                 if (const std::optional<platform::FileSnapshot> source = platform::SnapshotOf(report->source))
-                    engine::NoteWholeResult(report->destination, *source);
+                    engine::NoteWholeResult(report->destination, *source, folderArt);
             } catch (const std::exception &error) {
                 report->status = FileReport::Status::Failed;
                 report->reason = error.what();

@@ -5,6 +5,7 @@
 #include "engine/aac_file_output.h"
 #include "engine/bit_rate.h"
 #include "engine/existing_result.h"
+#include "engine/folder_cover.h"
 #include "engine/mpeg_frame_scan.h"
 #include "engine/id3_tag_check.h"
 #include "engine/sample_queue.h"
@@ -139,6 +140,13 @@ ConversionResult ConvertOrThrow(const ConversionRequest &request)
     const AVCodecContext *output = encoder->context();
     SampleQueue queue(rate, output->ch_layout, encoder->frameSize());
     std::optional<SourceTags> tags;
+    // The folder art as it is before it is read: a picture changed while the result is made shows
+    // as a change to the next --update.
+    std::optional<std::string> folderArt;
+    if (request.tags && request.format == OutputFormat::Mp4) {
+        const std::optional<std::filesystem::path> cover = FindFolderCover(request.source.parent_path());
+        folderArt = FolderArtText(cover ? platform::SnapshotOf(*cover) : std::nullopt);
+    }
     if (request.tags)
         tags = ReadSourceTags(request.source, decoder.container(), decoder.stream(),
                               request.format == OutputFormat::Mp4);
@@ -184,7 +192,7 @@ ConversionResult ConvertOrThrow(const ConversionRequest &request)
                                          if (!result.commit(publish))
                                              return false;
                                          // Before the run notes the result's identity: the note moves its change time.
-                                         NoteWholeResult(request.destination, file->opened());
+                                         NoteWholeResult(request.destination, file->opened(), folderArt);
                                          return true;
                                      });
     if (!named) {

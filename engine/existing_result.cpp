@@ -11,6 +11,7 @@
 #include <cstring>
 #include <exception>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 extern "C" {
@@ -26,10 +27,41 @@ constexpr char NoteName[] = "tallowmere.checked";
 constexpr std::int64_t ToleranceFrames = 2;
 constexpr int SamplesPerFrame = 1024;
 
+// A note names the result's and the source's size and time, then, for a result that carries folder
+// art, " art " and the picture's size and time, or "none".
+constexpr std::string_view ArtMark = " art ";
+
 std::string NoteText(const platform::FileSnapshot &result, const platform::FileSnapshot &source)
 {
     return "1 " + std::to_string(result.size) + ' ' + std::to_string(result.modifiedNs) + ' '
         + std::to_string(source.size) + ' ' + std::to_string(source.modifiedNs);
+}
+
+std::string_view FilesPartOf(std::string_view note)
+{
+    return note.substr(0, note.find(ArtMark));
+}
+
+std::optional<std::string> ArtPartOf(std::string_view note)
+{
+    const std::size_t mark = note.find(ArtMark);
+    if (mark == std::string_view::npos)
+        return std::nullopt;
+    return std::string(note.substr(mark + ArtMark.size()));
+}
+
+// The note of the result under `destination`, while its own half (the result's size and time) still
+// holds: nothing when it has none, or the result changed since.
+std::optional<std::string> ValidNoteOf(const std::filesystem::path &destination)
+{
+    const std::optional<platform::FileSnapshot> result = platform::SnapshotOf(destination);
+    std::optional<std::string> note = platform::ReadFileNote(destination, NoteName);
+    if (!result || !note)
+        return std::nullopt;
+    const std::string resultHalf = "1 " + std::to_string(result->size) + ' ' + std::to_string(result->modifiedNs) + ' ';
+    if (!note->starts_with(resultHalf))
+        return std::nullopt;
+    return note;
 }
 
 struct AacCount
@@ -114,7 +146,8 @@ ExistingResult JudgeExistingResult(const std::filesystem::path &destination, con
 
     const std::optional<platform::FileSnapshot> result = platform::SnapshotOf(destination);
     const std::optional<platform::FileSnapshot> sourceNow = platform::SnapshotOf(source);
-    if (result && sourceNow && platform::ReadFileNote(destination, NoteName) == NoteText(*result, *sourceNow))
+    if (const std::optional<std::string> note = platform::ReadFileNote(destination, NoteName);
+        result && sourceNow && note && FilesPartOf(*note) == NoteText(*result, *sourceNow))
         return {ExistingResult::State::Whole, {}, *entry};
     if (!result || result->size == 0)
         return NotWhole(*entry, "empty");
@@ -149,21 +182,38 @@ ExistingResult JudgeExistingResult(const std::filesystem::path &destination, con
 std::optional<bool> ResultMadeFrom(const std::filesystem::path &destination, const platform::FileSnapshot &source)
 {
     const std::optional<platform::FileSnapshot> result = platform::SnapshotOf(destination);
-    const std::optional<std::string> note = platform::ReadFileNote(destination, NoteName);
+    const std::optional<std::string> note = ValidNoteOf(destination);
     if (!result || !note)
         return std::nullopt;
-    const std::string resultPart = NoteText(*result, source);
-    // The note's own half (the result's size and time) must still hold for its source half to count.
-    const std::size_t split = resultPart.find(' ', resultPart.find(' ', 2) + 1);
-    if (note->compare(0, split, resultPart, 0, split) != 0)
-        return std::nullopt;
-    return *note == resultPart;
+    return FilesPartOf(*note) == NoteText(*result, source);
 }
 
-void NoteWholeResult(const std::filesystem::path &destination, const platform::FileSnapshot &source)
+std::string FolderArtText(const std::optional<platform::FileSnapshot> &art)
+{
+    return art ? std::to_string(art->size) + ' ' + std::to_string(art->modifiedNs) : "none";
+}
+
+std::optional<std::string> NotedFolderArt(const std::filesystem::path &destination)
+{
+    const std::optional<std::string> note = ValidNoteOf(destination);
+    return note ? ArtPartOf(*note) : std::nullopt;
+}
+
+std::optional<bool> ResultMadeWithArt(const std::filesystem::path &destination,
+                                      const std::optional<platform::FileSnapshot> &art)
+{
+    const std::optional<std::string> recorded = NotedFolderArt(destination);
+    if (!recorded)
+        return std::nullopt;
+    return *recorded == FolderArtText(art);
+}
+
+void NoteWholeResult(const std::filesystem::path &destination, const platform::FileSnapshot &source,
+                     const std::optional<std::string> &folderArt)
 {
     if (const std::optional<platform::FileSnapshot> result = platform::SnapshotOf(destination))
-        platform::WriteFileNote(destination, NoteName, NoteText(*result, source));
+        platform::WriteFileNote(destination, NoteName,
+                                NoteText(*result, source) + (folderArt ? std::string(ArtMark) + *folderArt : ""));
 }
 
 } // namespace engine

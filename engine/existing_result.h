@@ -39,7 +39,24 @@ ExistingResult JudgeExistingResult(const std::filesystem::path &destination, con
  */
 std::optional<bool> ResultMadeFrom(const std::filesystem::path &destination, const platform::FileSnapshot &source);
 
-/** Notes on a result just named that it was checked whole against `source` as it is now. */
-void NoteWholeResult(const std::filesystem::path &destination, const platform::FileSnapshot &source);
+/** How a note records the folder art a result was made with: the picture's size and time, or none. */
+std::string FolderArtText(const std::optional<platform::FileSnapshot> &art);
+
+/**
+ * Whether the result under `destination` was made with the folder art `art` (nothing: there is
+ * none now), by the result's note: nothing when the note does not say, or the result changed since.
+ */
+std::optional<bool> ResultMadeWithArt(const std::filesystem::path &destination,
+                                      const std::optional<platform::FileSnapshot> &art);
+
+/** What the note of the result under `destination` says of its folder art (FolderArtText), if anything. */
+std::optional<std::string> NotedFolderArt(const std::filesystem::path &destination);
+
+/**
+ * Notes on a result just named that it was checked whole against `source` as it is now, and, when
+ * given, the FolderArtText of the art it was made with.
+ */
+void NoteWholeResult(const std::filesystem::path &destination, const platform::FileSnapshot &source,
+                     const std::optional<std::string> &folderArt = std::nullopt);
 
 } // namespace engine

@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <cmath>
 #include <optional>
 #include <vector>
@@ -290,6 +293,19 @@ TEST_F(LibraryMirror, ReplayGainReachesResultsMadeWithoutItOnce)
     // Measured once: the silent track is not taken for one made without loudness.
     const ProcessResult again = cli(QStringList{"--replaygain"} + mirror);
     EXPECT_TRUE(again.standardOutput.contains("0 converted, 2 skipped")) << again.standardOutput.constData();
+
+    // Retagged in place, the results still know they were made with no folder art: a picture
+    // added with an old date (as cp -p leaves it) reaches them under --update.
+    const QString cover = path("Music/Al/cover.jpg");
+    ASSERT_EQ(
+        RunProcess("ffmpeg",
+                   {"-nostdin", "-v", "error", "-f", "lavfi", "-i", "color=blue:s=32x32", "-frames:v", "1", cover})
+            .exitCode,
+        0);
+    const timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(cover).constData(), old, 0), 0);
+    const ProcessResult update = cli(QStringList{"--list", "-u"} + mirror);
+    EXPECT_EQ(update.standardOutput.count("update\t"), 2) << update.standardOutput.constData();
 }
 
 TEST_F(LibraryMirror, ReplayGainNeedsAFormatThatCarriesTags)

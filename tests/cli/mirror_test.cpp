@@ -342,7 +342,7 @@ TEST_F(LibraryMirror, TheLiveLineFitsAFortyColumnTerminal)
     EXPECT_EQ(lines.value(1), "12 converted, 0 skipped, 0 failed");
 }
 
-TEST_F(LibraryMirror, UpdateCarriesNewFolderArtToTheAlbumsResultsOnce)
+TEST_F(LibraryMirror, UpdateCarriesChangedFolderArtToTheAlbumsResultsOnce)
 {
     const QStringList mirror{"--format", "m4a", "-o", "out", "lib/Artist/Album"};
     ASSERT_EQ(cli(mirror).exitCode, 0);
@@ -371,10 +371,22 @@ TEST_F(LibraryMirror, UpdateCarriesNewFolderArtToTheAlbumsResultsOnce)
     EXPECT_EQ(coverOf(path("out/02 Second.m4a")), newCover);
     EXPECT_EQ(actions({}), QStringList({"skip", "skip"}));
 
-    // Art dated in the future would outdate every result ever made: it does not count.
+    // Another picture dated in the future (a camera's clock), then none: each reaches the results once.
+    ASSERT_TRUE(QFile::remove(path("lib/Artist/Album/Cover.JPG")));
+    image("lib/Artist/Album/Cover.JPG", "color=red:s=40x40");
     const QByteArray cover = QFile::encodeName(path("lib/Artist/Album/Cover.JPG"));
     const timespec tomorrow[2] = {{time(nullptr) + 86400, 0}, {time(nullptr) + 86400, 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, cover.constData(), tomorrow, 0), 0);
+    EXPECT_EQ(actions({}), QStringList({"update", "update"}));
+    ASSERT_EQ(cli(QStringList{"-u"} + mirror).exitCode, 0);
+    EXPECT_EQ(coverOf(path("out/02 Second.m4a")), ReadBytes(path("lib/Artist/Album/Cover.JPG")));
+    EXPECT_EQ(actions({}), QStringList({"skip", "skip"}));
+
+    ASSERT_TRUE(QFile::remove(path("lib/Artist/Album/Cover.JPG")));
+    ASSERT_TRUE(QFile::remove(path("lib/Artist/Album/front.png")));
+    EXPECT_EQ(actions({}), QStringList({"update", "update"}));
+    ASSERT_EQ(cli(QStringList{"-u"} + mirror).exitCode, 0);
+    EXPECT_EQ(coverOf(path("out/01 First.m4a")), QByteArray());
     EXPECT_EQ(actions({}), QStringList({"skip", "skip"}));
 }
 

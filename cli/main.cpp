@@ -146,7 +146,8 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "tallowmere-cli: the list could not be written completely\n");
             return cli::ExitStatus::SomeFailed;
         }
-        return cli::ExitStatus::Success;
+        // Files in a folder that could not be read are missing from the list, as from a run.
+        return inputs.unreadable.empty() ? cli::ExitStatus::Success : cli::ExitStatus::SomeFailed;
     }
 
     const std::uintmax_t bytes

@@ -20,6 +20,17 @@ std::size_t MultibyteSequenceAt(std::string_view text, std::size_t at)
     return length != 0 && at + length <= text.size() && engine::IsValidUtf8(text.substr(at, length)) ? length : 0;
 }
 
+// U+2028 and U+2029 end a line in some terminals and viewers; U+202A to U+202E and U+2066 to
+// U+2069 reorder what follows them on screen, so a name could show as another.
+bool IsLayoutControl(std::string_view sequence, unsigned &codePoint)
+{
+    if (sequence.size() != 3)
+        return false;
+    codePoint = (static_cast<unsigned char>(sequence[0]) & 0x0Fu) << 12
+        | (static_cast<unsigned char>(sequence[1]) & 0x3Fu) << 6 | (static_cast<unsigned char>(sequence[2]) & 0x3Fu);
+    return (codePoint >= 0x2028 && codePoint <= 0x202E) || (codePoint >= 0x2066 && codePoint <= 0x2069);
+}
+
 void AppendEscape(std::string &out, const char *format, unsigned value)
 {
     char escape[8];
@@ -41,9 +52,12 @@ std::string PrintableText(std::string_view text)
             AppendEscape(printable, "\\x%02x", byte);
         } else if (byte >= 0x80) {
             const std::size_t length = MultibyteSequenceAt(text, i);
+            unsigned codePoint = 0;
             if (length == 2 && byte == 0xC2 && static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
                 // U+0080 to U+009F: a terminal may take U+009B as the start of a command.
                 AppendEscape(printable, "\\u%04x", static_cast<unsigned char>(text[i + 1]));
+            } else if (IsLayoutControl(text.substr(i, length), codePoint)) {
+                AppendEscape(printable, "\\u%04x", codePoint);
             } else if (length != 0) {
                 printable.append(text.substr(i, length));
             } else if (byte <= 0x9F) {

@@ -403,10 +403,17 @@ TEST_F(CliIntegrity, AnUnreadableFolderIsNamedAndTheRestConverts)
     ASSERT_TRUE(GiveToUnprivileged(path("lib")));
     ASSERT_TRUE(SetMode(path("lib/locked"), 0));
 
+    QStringList listCommand = UnprivilegedCommand({Cli, "--list", "lib"});
+    const QString program = listCommand.takeFirst();
+    const ProcessResult list = RunProcess(program, listCommand, 120000, folder_.path());
     QStringList command = UnprivilegedCommand({Cli, "lib"});
-    const QString program = command.takeFirst();
+    command.takeFirst();
     const ProcessResult run = RunProcess(program, command, 120000, folder_.path());
     SetMode(path("lib/locked"), 0755);
+    // The list lacks what the folder holds, as the run does.
+    EXPECT_EQ(list.exitCode, 1);
+    EXPECT_TRUE(list.standardError.contains("lib/locked")) << list.standardError.constData();
+    EXPECT_EQ(list.standardOutput.count('\n'), 1) << list.standardOutput.constData();
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(run.standardError.contains("lib/locked")) << run.standardError.constData();
     const auto notRead = SummarySection(run.standardOutput, NotReadHeading);

@@ -25,6 +25,9 @@ TEST(PrintableText, EscapesWhatATerminalWouldObeyAndKeepsTheRest)
          "7m",
          "latin-1 caf\xe9 and csi \\x9b7m"},
         {"cut euro \xe2\x82", "cut euro \xe2\\x82"},
+        {"line\xe2\x80\xa8sep rlo\xe2\x80\xae"
+         "evil.exe isolate\xe2\x81\xa6",
+         "line\\u2028sep rlo\\u202eevil.exe isolate\\u2066"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(cli::PrintableText(c.text), c.printed) << c.text;

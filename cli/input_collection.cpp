@@ -118,7 +118,10 @@ CollectedInputs CollectInputs(const std::vector<std::string> &paths, const std::
         const std::filesystem::path path = Absolute(given);
         std::error_code error;
         const std::filesystem::file_status status = std::filesystem::status(path, error);
-        if (!std::filesystem::exists(status))
+        // Only a path that is not there is missing; one behind a folder this user may not enter is unreadable.
+        if (error && error != std::errc::no_such_file_or_directory && error != std::errc::not_a_directory)
+            inputs.unreadable.push_back("'" + given + "': " + error.message());
+        else if (!std::filesystem::exists(status))
             inputs.missing.push_back(given);
         else if (std::filesystem::is_directory(status))
             walk.folder(path, path);

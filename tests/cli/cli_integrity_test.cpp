@@ -409,7 +409,13 @@ TEST_F(CliIntegrity, AnUnreadableFolderIsNamedAndTheRestConverts)
     QStringList command = UnprivilegedCommand({Cli, "lib"});
     command.takeFirst();
     const ProcessResult run = RunProcess(program, command, 120000, folder_.path());
+    // A file named behind the folder is there, but cannot be read: no usage error.
+    QStringList named = UnprivilegedCommand({Cli, "lib/locked/hidden away.mp3"});
+    named.takeFirst();
+    const ProcessResult behind = RunProcess(program, named, 120000, folder_.path());
     SetMode(path("lib/locked"), 0755);
+    EXPECT_EQ(behind.exitCode, 1);
+    EXPECT_TRUE(behind.standardError.contains("Permission denied")) << behind.standardError.constData();
     // The list lacks what the folder holds, as the run does.
     EXPECT_EQ(list.exitCode, 1);
     EXPECT_TRUE(list.standardError.contains("lib/locked")) << list.standardError.constData();

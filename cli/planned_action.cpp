@@ -65,7 +65,8 @@ ActionChoice ChooseAction(const PlannedFile &file, const ActionRules &rules, con
     case State::Whole: {
         const bool changed = rules.update && (SourceIsNewer(file) || (rules.folderArt && FolderArtChanged(file)));
         // A result made without --replaygain, or by a run stopped before it tagged its results.
-        const bool unmeasured = rules.replayGain && !engine::ResultCarriesReplayGain(file.destination);
+        const bool unmeasured
+            = rules.replayGain && !engine::ResultCarriesMeasuredReplayGain(file.destination, file.source.path);
         choice.action = rules.overwrite ? PlannedAction::Overwrite
             : changed || unmeasured     ? PlannedAction::Update
                                         : PlannedAction::Skip;

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -97,6 +98,22 @@ std::string WithId3Fields(std::string bytes, const TagFields &fields)
     return bytes;
 }
 
+// The track peak a file's tags give, from its container or its streams; nothing when none.
+std::optional<double> TrackPeakOf(const std::filesystem::path &file)
+{
+    AVFormatContext *format = nullptr;
+    if (avformat_open_input(&format, file.c_str(), nullptr, nullptr) < 0)
+        return std::nullopt;
+    const AVDictionaryEntry *entry = av_dict_get(format->metadata, "replaygain_track_peak", nullptr, 0);
+    for (unsigned i = 0; !entry && i < format->nb_streams; ++i)
+        entry = av_dict_get(format->streams[i]->metadata, "replaygain_track_peak", nullptr, 0);
+    std::optional<double> peak;
+    if (entry)
+        peak = std::strtod(entry->value, nullptr);
+    avformat_close_input(&format);
+    return peak;
+}
+
 } // namespace
 
 TagFields ReplayGainFields(const Loudness &track, const std::optional<Loudness> &album)
@@ -108,14 +125,14 @@ TagFields ReplayGainFields(const Loudness &track, const std::optional<Loudness> 
     return fields;
 }
 
-bool ResultCarriesReplayGain(const std::filesystem::path &result)
+bool ResultCarriesMeasuredReplayGain(const std::filesystem::path &result, const std::filesystem::path &source)
 {
-    AVFormatContext *format = nullptr;
-    if (avformat_open_input(&format, result.c_str(), nullptr, nullptr) < 0)
+    const std::optional<double> resultPeak = TrackPeakOf(result);
+    if (!resultPeak)
         return false;
-    const bool carries = av_dict_get(format->metadata, "replaygain_track_peak", nullptr, 0) != nullptr;
-    avformat_close_input(&format);
-    return carries;
+    // The source's own value, carried over by a run without --replaygain, is no measure of the result.
+    const std::optional<double> sourcePeak = TrackPeakOf(source);
+    return !sourcePeak || std::abs(*resultPeak - *sourcePeak) > 5e-7;
 }
 
 void AddTagsToResult(const std::filesystem::path &result, OutputFormat format, const TagFields &fields)

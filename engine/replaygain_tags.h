@@ -29,7 +29,10 @@ TagFields ReplayGainFields(const Loudness &track, const std::optional<Loudness> 
  */
 void AddTagsToResult(const std::filesystem::path &result, OutputFormat format, const TagFields &fields);
 
-/** Whether a result holds a track's ReplayGain (its peak, which every measured track has). */
-bool ResultCarriesReplayGain(const std::filesystem::path &result);
+/**
+ * Whether a result holds a track's ReplayGain measured for it: a peak (which every measured track
+ * has) other than the one its source carries, which a run without measuring copies over.
+ */
+bool ResultCarriesMeasuredReplayGain(const std::filesystem::path &result, const std::filesystem::path &source);
 
 } // namespace engine

@@ -271,21 +271,24 @@ TEST_F(LibraryMirror, ReplayGainMatchesFfmpegsMeasureOfTheResult)
 
 TEST_F(LibraryMirror, ReplayGainReachesResultsMadeWithoutItOnce)
 {
-    // A mirror made without loudness (or by a run stopped before it tagged its results), with a silent track.
-    mp3(QStringLiteral("Music/Al/01 Tone.mp3"), 0.5);
+    // A mirror made without loudness (or by a run stopped before it tagged its results), with a
+    // silent track and a source whose own values the results carried over.
+    mp3(QStringLiteral("Music/Al/01 Tone.mp3"), 0.5,
+        {"-metadata", "REPLAYGAIN_TRACK_GAIN=+1.00 dB", "-metadata", "REPLAYGAIN_TRACK_PEAK=0.900000"});
     mp3(QStringLiteral("Music/Al/02 Silence.mp3"), 0.0);
     const QStringList mirror{"--format", "m4a", "-o", "out", "Music/Al"};
     ASSERT_EQ(cli(mirror).exitCode, 0);
     const QString tone = path("out/01 Tone.m4a");
     const QString silence = path("out/02 Silence.m4a");
-    EXPECT_FALSE(TagValue(tone, "replaygain_track_peak"));
+    EXPECT_EQ(TagValue(tone, "replaygain_track_peak"), 0.9);
 
     const ProcessResult list = cli(QStringList{"--list", "--replaygain"} + mirror);
     EXPECT_EQ(list.standardOutput.count("update\t"), 2) << list.standardOutput.constData();
     const ProcessResult measured = cli(QStringList{"--replaygain"} + mirror);
     ASSERT_EQ(measured.exitCode, 0) << measured.standardError.constData();
     EXPECT_TRUE(measured.standardOutput.contains("2 converted, 0 skipped")) << measured.standardOutput.constData();
-    EXPECT_TRUE(TagValue(tone, "replaygain_track_gain"));
+    EXPECT_NE(TagValue(tone, "replaygain_track_gain").value_or(1.0), 1.0);
+    EXPECT_NE(TagValue(tone, "replaygain_track_peak").value_or(0.9), 0.9);
     EXPECT_EQ(TagValue(silence, "replaygain_track_peak"), 0.0);
     EXPECT_FALSE(TagValue(silence, "replaygain_track_gain"));
     EXPECT_EQ(TagValue(silence, "replaygain_album_gain"), TagValue(tone, "replaygain_track_gain"));

@@ -6,6 +6,7 @@
 #include "engine/conversion.h"
 #include "platform/read_only_file.h"
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 
@@ -18,9 +19,13 @@ void Convert(const PlannedFile &file, const JobSettings &settings, const std::at
 {
     JobDeadline deadline(stop, settings.timeLimit, givenUp);
     engine::PublishRules publishing{settings.overwrite, std::nullopt, settings.published};
-    // A result of this run under the name (another spelling of it, on a case-insensitive file system).
-    if (const std::optional<platform::FileSnapshot> entry = platform::EntrySnapshotOf(file.destination);
-        entry && settings.published && settings.published->contains(file.destination, *entry)) {
+    // A result of this run under the name (another spelling of it, on a case-insensitive file system),
+    // or a file another run or program named there while this one went on, whole or not.
+    const std::optional<platform::FileSnapshot> entry = platform::EntrySnapshotOf(file.destination);
+    const bool ours = entry && settings.published && settings.published->contains(file.destination, *entry);
+    const bool named = entry && !settings.overwrite && settings.startedNs != 0
+        && std::max(entry->modifiedNs, entry->changedNs) >= settings.startedNs;
+    if (ours || named) {
         report.status = FileReport::Status::Skipped;
         report.reason = engine::NameTakenReason;
         return;

@@ -24,6 +24,9 @@ struct JobSettings
     bool update = false; // convert again a whole result whose source or folder art was modified after it
     TimeLimit timeLimit;
     engine::PublishedResults *published = nullptr; // the run's results, which no other result replaces
+    // When the run began (ns since the epoch; 0: not known). A file named under a result's name after
+    // it is another run's or program's, which only --overwrite replaces.
+    std::int64_t startedNs = 0;
     bool measureLoudness = false; // keep each result's loudness in its report
 };
 

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <numeric>
@@ -56,6 +57,10 @@ void RemoveStaleTemporaryFiles(const std::vector<cli::PlannedFile> &files, bool 
 int main(int argc, char **argv)
 {
     using cli::CliOptions;
+    // Before the walk: what another run names under a result's name from now on is not this one's.
+    const std::int64_t startedNs
+        = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+              .count();
     const CliOptions options = cli::ParseCliOptions(argc, argv);
     switch (options.action) {
     case CliOptions::Action::ShowHelp: std::fputs(cli::CliUsageText().c_str(), stdout); return cli::ExitStatus::Success;
@@ -173,6 +178,7 @@ int main(int argc, char **argv)
     settings.overwrite = options.overwrite;
     settings.update = options.update;
     settings.published = &published;
+    settings.startedNs = startedNs;
     settings.measureLoudness = options.replayGain;
     if (options.timeLimitSeconds >= 0)
         settings.timeLimit.fixed = std::chrono::seconds(options.timeLimitSeconds);

@@ -227,6 +227,31 @@ TEST_F(CliIntegrity, TwoRunsIntoOneFolderKeepOneWholeResultAndTheOtherIsSkipped)
         << loserOutput.constData();
 }
 
+TEST_F(CliIntegrity, AResultAnotherRunNamedMeanwhileIsNotRedone)
+{
+    // The second run is busy with a long file while the first names a result the second would
+    // otherwise judge shorter than its own source, and redo.
+    const QString busy = longMp3(QStringLiteral("B/0 busy.mp3"), 5, 400.0);
+    const QString longer = mp3(QStringLiteral("B/song.mp3"), {44100, 2, 3.0, WavEncoding::Pcm16, false, 600.0});
+    const QString shorter = mp3(QStringLiteral("A/song.mp3"), {44100, 2, 1.0, WavEncoding::Pcm16, false, 300.0});
+    QProcess second;
+    start(second, {"-j", "1", "-o", "out", busy, longer});
+    ASSERT_TRUE(waitForTemporaryFile(path("out"), second));
+    const ProcessResult first = cli({"-o", "out", shorter});
+    EXPECT_EQ(first.exitCode, 0) << first.standardOutput.constData();
+    ASSERT_TRUE(second.waitForFinished(120000));
+    const QByteArray secondOutput = second.readAllStandardOutput();
+    EXPECT_EQ(second.exitCode(), 0) << secondOutput.constData();
+
+    EXPECT_EQ(ResultProblem(path("out/song.aac"), shorter).toStdString(), "");
+    EXPECT_EQ(SummarySection(secondOutput, SkippedHeading)[longer], "another result appeared under its name")
+        << secondOutput.constData();
+    // A later run of its own is free to judge it, and redoes it for its longer source.
+    const ProcessResult again = cli({"-o", "out", longer});
+    EXPECT_EQ(again.exitCode, 0) << again.standardOutput.constData();
+    EXPECT_EQ(ResultProblem(path("out/song.aac"), longer).toStdString(), "");
+}
+
 TEST_F(CliIntegrity, OnACaseInsensitiveStickNoResultReplacesAnotherOrItsSource)
 {
     if (::geteuid() != 0)

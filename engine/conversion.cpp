@@ -140,16 +140,16 @@ ConversionResult ConvertOrThrow(const ConversionRequest &request)
     const AVCodecContext *output = encoder->context();
     SampleQueue queue(rate, output->ch_layout, encoder->frameSize());
     std::optional<SourceTags> tags;
-    // The folder art as it is before it is read: a picture changed while the result is made shows
-    // as a change to the next --update.
+    // The folder art (an .m4a's only), noted as it is before it is read: a picture changed while
+    // the result is made shows as a change to the next --update.
+    std::optional<std::filesystem::path> folderCover;
     std::optional<std::string> folderArt;
     if (request.tags && request.format == OutputFormat::Mp4) {
-        const std::optional<std::filesystem::path> cover = FindFolderCover(request.source.parent_path());
-        folderArt = FolderArtText(cover ? platform::SnapshotOf(*cover) : std::nullopt);
+        folderCover = FindFolderCover(request.source.parent_path());
+        folderArt = FolderArtText(folderCover ? platform::SnapshotOf(*folderCover) : std::nullopt);
     }
     if (request.tags)
-        tags = ReadSourceTags(request.source, decoder.container(), decoder.stream(),
-                              request.format == OutputFormat::Mp4);
+        tags = ReadSourceTags(request.source, decoder.container(), decoder.stream(), folderCover);
     if (tags && request.measureLoudness)
         std::erase_if(tags->fields, [](const TagField &field) { return field.key.starts_with("replaygain_"); });
     std::shared_ptr<LoudnessMeter> loudness;

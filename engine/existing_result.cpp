@@ -31,10 +31,15 @@ constexpr int SamplesPerFrame = 1024;
 // art, " art " and the picture's size and time, or "none".
 constexpr std::string_view ArtMark = " art ";
 
+// The note's own half: the result's size and time, which must still hold for the rest to count.
+std::string ResultHalf(const platform::FileSnapshot &result)
+{
+    return "1 " + std::to_string(result.size) + ' ' + std::to_string(result.modifiedNs) + ' ';
+}
+
 std::string NoteText(const platform::FileSnapshot &result, const platform::FileSnapshot &source)
 {
-    return "1 " + std::to_string(result.size) + ' ' + std::to_string(result.modifiedNs) + ' '
-        + std::to_string(source.size) + ' ' + std::to_string(source.modifiedNs);
+    return ResultHalf(result) + std::to_string(source.size) + ' ' + std::to_string(source.modifiedNs);
 }
 
 std::string_view FilesPartOf(std::string_view note)
@@ -58,8 +63,7 @@ std::optional<std::string> ValidNoteOf(const std::filesystem::path &destination)
     std::optional<std::string> note = platform::ReadFileNote(destination, NoteName);
     if (!result || !note)
         return std::nullopt;
-    const std::string resultHalf = "1 " + std::to_string(result->size) + ' ' + std::to_string(result->modifiedNs) + ' ';
-    if (!note->starts_with(resultHalf))
+    if (!note->starts_with(ResultHalf(*result)))
         return std::nullopt;
     return note;
 }

@@ -3,7 +3,6 @@
 
 #include "engine/ape_tag.h"
 #include "engine/ascii_text.h"
-#include "engine/folder_cover.h"
 #include "engine/id3_tag_check.h"
 #include "engine/id3v1_tag.h"
 #include "engine/tag_text.h"
@@ -233,7 +232,7 @@ bool IsCommonTagName(const std::string &key)
 }
 
 SourceTags ReadSourceTags(const std::filesystem::path &source, const AVFormatContext *container, const AVStream *audio,
-                          bool withFolderCover)
+                          const std::optional<std::filesystem::path> &folderCover)
 {
     SourceTags tags;
     Gatherer gather(tags);
@@ -260,17 +259,16 @@ SourceTags ReadSourceTags(const std::filesystem::path &source, const AVFormatCon
             warnings.push_back("its cover picture was left out: " + problem);
     }
     // A picture of its own that cannot be carried still gives way to the folder's art.
-    if (!tags.cover && withFolderCover) {
-        if (const std::optional<std::filesystem::path> image = FindFolderCover(source.parent_path())) {
-            std::string problem;
-            std::optional<CoverPicture> cover = ReadImageFile(*image, problem);
-            if (cover)
-                problem = CoverProblem(*cover);
-            if (problem.empty())
-                tags.cover = std::move(cover);
-            else
-                warnings.push_back("the folder's cover '" + image->filename().string() + "' was left out: " + problem);
-        }
+    if (!tags.cover && folderCover) {
+        std::string problem;
+        std::optional<CoverPicture> cover = ReadImageFile(*folderCover, problem);
+        if (cover)
+            problem = CoverProblem(*cover);
+        if (problem.empty())
+            tags.cover = std::move(cover);
+        else
+            warnings.push_back("the folder's cover '" + folderCover->filename().string()
+                               + "' was left out: " + problem);
     }
     // Read means FFmpeg found fields, even only ones not carried (the encoder's name).
     const std::string id3Problem = Id3TagProblem(source, av_dict_count(container->metadata) > 0 || picture);

@@ -41,10 +41,10 @@ bool IsCommonTagName(const std::string &key);
  * declares no encoding, is read as Latin-1 (RIFF INFO as UTF-8 when it is valid UTF-8); bytes
  * that are not valid UTF-8 anywhere else are replaced by U+FFFD with a warning. The cover is the
  * attached picture whose type is front cover, else the first; when the source carries none, the
- * album art in its folder (FindFolderCover), read only `withFolderCover`. A picture that cannot
- * be carried is left out with a warning.
+ * album art of its folder, `folderCover` (FindFolderCover), when given. A picture that cannot be
+ * carried is left out with a warning.
  */
 SourceTags ReadSourceTags(const std::filesystem::path &source, const AVFormatContext *container, const AVStream *audio,
-                          bool withFolderCover = false);
+                          const std::optional<std::filesystem::path> &folderCover = std::nullopt);
 
 } // namespace engine

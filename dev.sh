@@ -25,6 +25,8 @@ packages=(
   slurm-wlm munge openssh-server jq
   # the command line's tests: an exFAT output through FUSE, a narrow terminal
   exfat-fuse exfatprogs tmux
+  # noise and long low-rate tones for the MP3 probe and time-limit tests
+  sox
 )
 # The fuzz targets need clang's libFuzzer; llvm-symbolizer names the lines in sanitizer reports.
 fuzz_packages=(clang libclang-rt-14-dev llvm)

@@ -79,6 +79,8 @@ void Convert(const PlannedFile &file, const JobSettings &settings, const std::at
     if (report.status == FileReport::Status::Stopped && deadline.expired()) {
         report.status = FileReport::Status::Failed;
         report.reason = TookTooLongReason;
+    } else if (report.status == FileReport::Status::Stopped) {
+        report.reason = InterruptedReason; // as for the files the stopped run never started
     }
     report.audioSeconds = result.audioSeconds;
     report.loudness = result.loudness;

@@ -13,6 +13,8 @@ namespace cli {
 
 /** The reason given for a job stopped by its time limit. */
 inline constexpr char TookTooLongReason[] = "took too long";
+/** The reason of a file the run's stop ended, or kept from starting. */
+inline constexpr char InterruptedReason[] = "interrupted";
 
 /** What every conversion of a run shares. */
 struct JobSettings

@@ -142,10 +142,8 @@ int main(int argc, char **argv)
     }
     if (options.list) {
         const cli::ActionRules actionRules{options.overwrite, options.update, options.tags && m4a, options.replayGain};
-        for (const cli::PlannedFile &file : plan.files) {
-            const cli::PlannedAction action = cli::ChooseAction(file, actionRules).action;
-            std::printf("%s\n", cli::ListLine(file, action, options.output == CliOptions::Output::Json).c_str());
-        }
+        for (const cli::PlannedFile &file : plan.files)
+            std::printf("%s\n", cli::ListLine(file, actionRules, options.output == CliOptions::Output::Json).c_str());
         // A list cut short (a full disk, a closed pipe) must not pass for the whole plan.
         if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
             std::fprintf(stderr, "tallowmere-cli: the list could not be written completely\n");
@@ -167,7 +165,7 @@ int main(int argc, char **argv)
         reports[i].source = plan.files[i].source.path;
         reports[i].destination = plan.files[i].destination;
         reports[i].status = cli::FileReport::Status::Stopped;
-        reports[i].reason = "interrupted";
+        reports[i].reason = cli::InterruptedReason;
     }
     RemoveStaleTemporaryFiles(plan.files, options.output == CliOptions::Output::Quiet);
     engine::PublishedResults published;

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <optional>
+#include <system_error>
 
 namespace cli {
 
@@ -51,6 +52,29 @@ bool FolderArtChanged(const PlannedFile &file)
     return art->modifiedNs > result->modifiedNs && art->modifiedNs <= now;
 }
 
+const char *ActionName(PlannedAction action)
+{
+    switch (action) {
+    case PlannedAction::Convert: return "convert";
+    case PlannedAction::Skip: return "skip";
+    case PlannedAction::Update: return "update";
+    case PlannedAction::Redo: return "redo";
+    case PlannedAction::Overwrite: return "overwrite";
+    case PlannedAction::Blocked: return "blocked";
+    }
+    return "convert";
+}
+
+bool CanOpen(const std::filesystem::path &source)
+{
+    try {
+        const platform::ReadOnlyFile file(source);
+        return true;
+    } catch (const std::system_error &) {
+        return false;
+    }
+}
+
 } // namespace
 
 ActionChoice ChooseAction(const PlannedFile &file, const ActionRules &rules, const std::atomic<bool> *stop)
@@ -76,30 +100,20 @@ ActionChoice ChooseAction(const PlannedFile &file, const ActionRules &rules, con
     return choice;
 }
 
-const char *ActionName(PlannedAction action)
+std::string ListLine(const PlannedFile &file, const ActionRules &rules, bool json)
 {
-    switch (action) {
-    case PlannedAction::Convert: return "convert";
-    case PlannedAction::Skip: return "skip";
-    case PlannedAction::Update: return "update";
-    case PlannedAction::Redo: return "redo";
-    case PlannedAction::Overwrite: return "overwrite";
-    case PlannedAction::Blocked: return "blocked";
-    }
-    return "convert";
-}
-
-std::string ListLine(const PlannedFile &file, PlannedAction action, bool json)
-{
+    const PlannedAction action = ChooseAction(file, rules).action;
+    const bool readsSource = action != PlannedAction::Skip && action != PlannedAction::Blocked;
+    const char *name = readsSource && !CanOpen(file.source.path) ? "unreadable" : ActionName(action);
     if (json) {
         const QJsonObject object{
-            {QStringLiteral("action"), QLatin1String(ActionName(action))},
+            {QStringLiteral("action"), QLatin1String(name)},
             {QStringLiteral("source"), QString::fromStdString(file.source.path.string())},
             {QStringLiteral("destination"), QString::fromStdString(file.destination.string())},
         };
         return QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString();
     }
-    return std::string(ActionName(action)) + '\t' + PrintableText(file.source.path.native()) + '\t'
+    return std::string(name) + '\t' + PrintableText(file.source.path.native()) + '\t'
         + PrintableText(file.destination.native());
 }
 

@@ -37,13 +37,12 @@ struct ActionRules
 /** The action for `file` under `rules`; a result that is not whole is always redone. */
 ActionChoice ChooseAction(const PlannedFile &file, const ActionRules &rules, const std::atomic<bool> *stop = nullptr);
 
-/** The action's name in --list: "convert", "skip", "update", "redo", "overwrite" or "blocked". */
-const char *ActionName(PlannedAction action);
-
 /**
- * The line --list prints for `file`: its action, source and destination separated by tabs (with
- * control characters escaped), or with `json` one compact JSON object with those three members.
+ * The line --list prints for `file` under `rules`: its action ("convert", "skip", "update",
+ * "redo", "overwrite" or "blocked", or "unreadable" where the run would have to read a source it
+ * cannot open), source and destination separated by tabs (with control characters escaped), or
+ * with `json` one compact JSON object with those three members.
  */
-std::string ListLine(const PlannedFile &file, PlannedAction action, bool json);
+std::string ListLine(const PlannedFile &file, const ActionRules &rules, bool json);
 
 } // namespace cli

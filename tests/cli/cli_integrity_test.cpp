@@ -424,9 +424,11 @@ TEST_F(CliIntegrity, AnUnreadableFolderIsNamedAndTheRestConverts)
         GTEST_SKIP() << "cannot run as an unprivileged user here (setpriv failed)";
     const QString open = mp3(QStringLiteral("lib/open.mp3"), {44100, 2, 2.0});
     mp3(QStringLiteral("lib/locked/hidden away.mp3"), {44100, 2, 2.0});
+    mp3(QStringLiteral("lib/secret.mp3"), {44100, 2, 2.0});
     ASSERT_TRUE(SetMode(folder_.path(), 0755));
     ASSERT_TRUE(GiveToUnprivileged(path("lib")));
     ASSERT_TRUE(SetMode(path("lib/locked"), 0));
+    ASSERT_TRUE(SetMode(path("lib/secret.mp3"), 0));
 
     QStringList listCommand = UnprivilegedCommand({Cli, "--list", "lib"});
     const QString program = listCommand.takeFirst();
@@ -444,12 +446,21 @@ TEST_F(CliIntegrity, AnUnreadableFolderIsNamedAndTheRestConverts)
     // The list lacks what the folder holds, as the run does.
     EXPECT_EQ(list.exitCode, 1);
     EXPECT_TRUE(list.standardError.contains("lib/locked")) << list.standardError.constData();
-    EXPECT_EQ(list.standardOutput.count('\n'), 1) << list.standardOutput.constData();
+    // The file it cannot read is listed as such, not as one it would convert.
+    const QList<QByteArray> listed = list.standardOutput.trimmed().split('\n');
+    ASSERT_EQ(listed.size(), 2) << list.standardOutput.constData();
+    EXPECT_TRUE(listed[0].startsWith("convert\t") && listed[0].contains("lib/open.mp3\t")) << listed[0].constData();
+    EXPECT_TRUE(listed[1].startsWith("unreadable\t") && listed[1].contains("lib/secret.mp3\t"))
+        << listed[1].constData();
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(run.standardError.contains("lib/locked")) << run.standardError.constData();
     const auto notRead = SummarySection(run.standardOutput, NotReadHeading);
     ASSERT_EQ(notRead.size(), 1u) << run.standardOutput.constData();
     EXPECT_TRUE(notRead.begin()->first.contains(QLatin1String("lib/locked"))) << run.standardOutput.constData();
+    const auto failed = SummarySection(run.standardOutput, FailedHeading);
+    ASSERT_EQ(failed.size(), 1u) << run.standardOutput.constData();
+    EXPECT_TRUE(failed.begin()->first.endsWith(QLatin1String("lib/secret.mp3"))) << run.standardOutput.constData();
+    EXPECT_TRUE(failed.begin()->second.contains(QLatin1String("Permission denied"))) << run.standardOutput.constData();
     EXPECT_EQ(ResultProblem(path("lib/open.aac"), open).toStdString(), "");
     EXPECT_EQ(EntriesOf(path("lib/locked")), QStringList{"hidden away.mp3"});
 }

@@ -41,7 +41,7 @@ TEST(ConversionJob, TheTimeLimitAndTheRunsStopEachEndTheJobLeavingNoFile)
     } cases[] = {
         {"within its limit", {}, false, Status::Converted, ""},
         {"past its limit", {1ms}, false, Status::Failed, cli::TookTooLongReason},
-        {"run stopped", {}, true, Status::Stopped, "stopped"},
+        {"run stopped", {}, true, Status::Stopped, cli::InterruptedReason},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

@@ -36,13 +36,6 @@ std::filesystem::path AbsoluteNormal(const std::filesystem::path &path)
     return absolute;
 }
 
-// Whether `path` lies below `folder`, both absolute and normalized.
-bool IsBelow(const std::filesystem::path &path, const std::filesystem::path &folder)
-{
-    const auto [stop, pathStop] = std::mismatch(folder.begin(), folder.end(), path.begin(), path.end());
-    return stop == folder.end() && pathStop != path.end();
-}
-
 // `relative` with each of its folders' names made portable.
 std::filesystem::path PortableFolders(const std::filesystem::path &relative)
 {
@@ -84,6 +77,20 @@ std::filesystem::path PlacedPath(const SourceFile &source, const std::filesystem
         .lexically_normal();
 }
 
+std::filesystem::path ResultPath(const SourceFile &source, const PlacementRules &rules)
+{
+    return PlacedPath(source, ResultName(source.path, rules.extension), rules);
+}
+
+bool LiesBelow(const std::filesystem::path &path, const std::filesystem::path &folder)
+{
+    const std::filesystem::path absolutePath = AbsoluteNormal(path);
+    const std::filesystem::path absoluteFolder = AbsoluteNormal(folder);
+    const auto [stop, pathStop]
+        = std::mismatch(absoluteFolder.begin(), absoluteFolder.end(), absolutePath.begin(), absolutePath.end());
+    return stop == absoluteFolder.end() && pathStop != absolutePath.end();
+}
+
 DestinationPlan PlanDestinations(const std::vector<SourceFile> &sources, const PlacementRules &rules)
 {
     DestinationPlan plan;
@@ -93,7 +100,7 @@ DestinationPlan PlanDestinations(const std::vector<SourceFile> &sources, const P
         sourceAt.emplace(ComparablePath(source.path, rules.portableNames), source.path);
 
     for (const SourceFile &source : sources) {
-        const std::filesystem::path destination = PlacedPath(source, ResultName(source.path, rules.extension), rules);
+        const std::filesystem::path destination = ResultPath(source, rules);
         const std::filesystem::path identity = ComparablePath(destination, rules.portableNames);
         if (const auto replaced = sourceAt.find(identity); replaced != sourceAt.end())
             plan.clashes.push_back({source.path, replaced->second, destination});
@@ -107,9 +114,8 @@ DestinationPlan PlanDestinations(const std::vector<SourceFile> &sources, const P
 std::optional<std::filesystem::path> FirstSourceOutside(const std::vector<SourceFile> &sources,
                                                         const std::filesystem::path &base)
 {
-    const std::filesystem::path folder = AbsoluteNormal(base);
     for (const SourceFile &source : sources)
-        if (!IsBelow(AbsoluteNormal(source.path), folder))
+        if (!LiesBelow(source.path, base))
             return source.path;
     return std::nullopt;
 }

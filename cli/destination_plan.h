@@ -57,6 +57,12 @@ DestinationPlan PlanDestinations(const std::vector<SourceFile> &sources, const P
 std::filesystem::path PlacedPath(const SourceFile &source, const std::filesystem::path &name,
                                  const PlacementRules &rules);
 
+/** Where the result of `source` goes under `rules`: PlacedPath with its name and the rules' extension. */
+std::filesystem::path ResultPath(const SourceFile &source, const PlacementRules &rules);
+
+/** Whether `path` lies below `folder`, both compared as absolute, normalized paths (links not resolved). */
+bool LiesBelow(const std::filesystem::path &path, const std::filesystem::path &folder);
+
 /** A path to compare destinations by: folders resolved through their links; case-folded with `foldCase`. */
 std::filesystem::path ComparablePath(const std::filesystem::path &path, bool foldCase);
 

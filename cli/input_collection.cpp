@@ -23,19 +23,6 @@ std::filesystem::path Absolute(const std::filesystem::path &path)
     return normal;
 }
 
-bool HasWantedExtension(const std::filesystem::path &path, const std::vector<std::string> &extensions)
-{
-    const std::string name = path.filename().string();
-    const std::size_t dot = name.rfind('.');
-    if (dot == std::string::npos || dot == 0)
-        return false;
-    const std::string_view extension = std::string_view(name).substr(dot + 1);
-    return std::any_of(extensions.begin(), extensions.end(), [extension](const std::string &wanted) {
-        return std::equal(extension.begin(), extension.end(), wanted.begin(), wanted.end(),
-                          [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
-    });
-}
-
 const std::vector<std::string> PlaylistExtensions = {"m3u", "m3u8"};
 
 class Walk
@@ -108,6 +95,19 @@ private:
 };
 
 } // namespace
+
+bool HasWantedExtension(const std::filesystem::path &path, const std::vector<std::string> &extensions)
+{
+    const std::string name = path.filename().string();
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0)
+        return false;
+    const std::string_view extension = std::string_view(name).substr(dot + 1);
+    return std::any_of(extensions.begin(), extensions.end(), [extension](const std::string &wanted) {
+        return std::equal(extension.begin(), extension.end(), wanted.begin(), wanted.end(),
+                          [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+    });
+}
 
 CollectedInputs CollectInputs(const std::vector<std::string> &paths, const std::vector<std::string> &extensions,
                               const std::filesystem::path &outputFolder)

@@ -25,6 +25,9 @@ struct CollectedInputs
     std::vector<std::string> sameFiles; // files named that are a file taken already, converted once
 };
 
+/** Whether the name of `path` ends in a dot and one of `extensions` (lower case), in any ASCII case. */
+bool HasWantedExtension(const std::filesystem::path &path, const std::vector<std::string> &extensions);
+
 /**
  * The files to convert, in the order given: a path that is not a folder is taken as it is; a
  * folder is walked, its names taken as bytes whatever their encoding or length, taking every

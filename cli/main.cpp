@@ -124,15 +124,16 @@ int main(int argc, char **argv)
     }
     // Playlists name results of every shard, so they are planned over all the inputs.
     cli::PlaylistPlan playlists;
-    cli::ResultsBySource results;
+    cli::PlaylistTargets playlistTargets{{}, placement, options.extensions};
     if (options.playlists && !options.outputFolder.empty()) {
         playlists = cli::PlanPlaylists(inputs.playlists, plan.files, placement);
         if (!playlists.clashes.empty()) {
-            cli::PrintClashes(playlists.clashes, {true, options.keepTree}, stderr);
+            cli::PrintClashes(playlists.clashes, {true, options.keepTree, true}, stderr);
             return cli::ExitStatus::Usage;
         }
         for (const cli::PlannedFile &file : plan.files)
-            results.emplace(file.source.path, std::filesystem::absolute(file.destination).lexically_normal());
+            playlistTargets.results.emplace(file.source.path,
+                                            std::filesystem::absolute(file.destination).lexically_normal());
     }
     if (sharded) {
         plan.files = cli::ShardOf(std::move(plan.files), options.shardIndex, options.shardCount);
@@ -223,7 +224,7 @@ int main(int argc, char **argv)
         }
         // Written after the run: entries of files that failed name their results too, which a
         // later run over the same library makes.
-        for (const std::string &failure : cli::WritePlaylists(playlists.playlists, results)) {
+        for (const std::string &failure : cli::WritePlaylists(playlists.playlists, playlistTargets)) {
             std::fprintf(stderr, "tallowmere-cli: cannot write %s\n", cli::PrintableText(failure).c_str());
             incomplete = true;
         }

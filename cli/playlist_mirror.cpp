@@ -3,28 +3,57 @@
 
 #include "platform/staged_file.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <system_error>
 
 namespace cli {
 
 namespace {
 
-// A path to compare by: folders resolved through their links, so two spellings of one file meet.
-// The result an entry names, or an empty path when it names no converted source.
-std::filesystem::path ResultFor(std::string_view entry, const std::filesystem::path &sourceFolder,
-                                const ResultsBySource &results)
+// The result of the file an entry names, or an empty path when it names no source.
+std::filesystem::path ResultFor(const std::filesystem::path &named, const std::filesystem::path &sourceFolder,
+                                const PlaylistTargets &targets)
 {
-    if (entry.empty() || entry.find("://") != std::string_view::npos)
-        return {};
-    const std::filesystem::path named(entry);
     const std::filesystem::path path = (named.is_absolute() ? named : sourceFolder / named).lexically_normal();
-    if (const auto found = results.find(path); found != results.end())
+    if (const auto found = targets.results.find(path); found != targets.results.end())
         return found->second;
-    if (const auto found = results.find(ComparablePath(path, false)); found != results.end())
+    if (const auto found = targets.results.find(ComparablePath(path, false)); found != targets.results.end())
         return found->second;
+    const PlacementRules &rules = targets.placement;
+    std::error_code error;
+    if (!rules.base.empty() && HasWantedExtension(path, targets.extensions) && LiesBelow(path, rules.base)
+        && std::filesystem::is_regular_file(path, error))
+        return ResultPath({path, {}, 0}, rules);
     return {};
+}
+
+// The entry `line` rewritten to name its result, or nothing when it names no source.
+std::optional<std::string> RewrittenEntry(std::string_view line, const std::filesystem::path &sourceFolder,
+                                          const std::filesystem::path &destinationFolder,
+                                          const PlaylistTargets &targets)
+{
+    if (line.empty() || line.starts_with('#') || line.find("://") != std::string_view::npos)
+        return std::nullopt;
+    const auto entryFor = [&](const std::filesystem::path &named) -> std::optional<std::string> {
+        const std::filesystem::path result = ResultFor(named, sourceFolder, targets);
+        if (result.empty())
+            return std::nullopt;
+        return (named.is_absolute() ? result : result.lexically_relative(destinationFolder)).string();
+    };
+    if (std::optional<std::string> entry = entryFor(std::filesystem::path(line)))
+        return entry;
+    // A playlist saved on Windows separates folders with backslashes: its entry keeps them.
+    if (line.find('\\') == std::string_view::npos)
+        return std::nullopt;
+    std::string slashed(line);
+    std::replace(slashed.begin(), slashed.end(), '\\', '/');
+    std::optional<std::string> entry = entryFor(std::filesystem::path(slashed));
+    if (entry)
+        std::replace(entry->begin(), entry->end(), '/', '\\');
+    return entry;
 }
 
 std::string ReadAll(const std::filesystem::path &path)
@@ -65,7 +94,7 @@ PlaylistPlan PlanPlaylists(const std::vector<SourceFile> &playlists, const std::
 }
 
 std::string RewritePlaylist(const std::string &bytes, const std::filesystem::path &sourceFolder,
-                            const std::filesystem::path &destinationFolder, const ResultsBySource &results)
+                            const std::filesystem::path &destinationFolder, const PlaylistTargets &targets)
 {
     static constexpr std::string_view Bom = "\xEF\xBB\xBF";
     std::string rewritten;
@@ -83,29 +112,25 @@ std::string RewritePlaylist(const std::string &bytes, const std::filesystem::pat
         if (textEnd > start && bytes[textEnd - 1] == '\r')
             --textEnd;
         const std::string_view line(bytes.data() + start, textEnd - start);
-        std::filesystem::path result;
-        if (!line.starts_with('#'))
-            result = ResultFor(line, sourceFolder, results);
-        if (result.empty()) {
+        const std::optional<std::string> entry = RewrittenEntry(line, sourceFolder, destinationFolder, targets);
+        if (entry)
+            rewritten += *entry;
+        else
             rewritten.append(line);
-        } else {
-            const bool absolute = std::filesystem::path(line).is_absolute();
-            rewritten += (absolute ? result : result.lexically_relative(destinationFolder)).string();
-        }
         rewritten.append(bytes, textEnd, end - textEnd + (end < bytes.size() ? 1 : 0));
         start = end + 1;
     }
     return rewritten;
 }
 
-std::vector<std::string> WritePlaylists(const std::vector<PlannedPlaylist> &playlists, const ResultsBySource &results)
+std::vector<std::string> WritePlaylists(const std::vector<PlannedPlaylist> &playlists, const PlaylistTargets &targets)
 {
     std::vector<std::string> failures;
     for (const PlannedPlaylist &playlist : playlists) {
         try {
             const std::string bytes
                 = RewritePlaylist(ReadAll(playlist.source), playlist.source.parent_path(),
-                                  std::filesystem::absolute(playlist.destination).parent_path(), results);
+                                  std::filesystem::absolute(playlist.destination).parent_path(), targets);
             std::filesystem::create_directories(playlist.destination.parent_path());
             platform::StagedFile file(playlist.destination);
             if (const int error = file.write(bytes.data(), bytes.size()); error != 0)

@@ -36,19 +36,31 @@ PlaylistPlan PlanPlaylists(const std::vector<SourceFile> &playlists, const std::
 /** Each source's result by the source's path (lexically normal, absolute). */
 using ResultsBySource = std::map<std::filesystem::path, std::filesystem::path>;
 
-/**
- * The playlist `bytes` (found in `sourceFolder`) as it reads from `destinationFolder`: each entry
- * that names a source of `results` names that result instead, relative when the entry was
- * relative (to `destinationFolder`), absolute when it was absolute. Comment and #EXT lines, URLs,
- * entries naming other files, line endings and every other byte stay as they were.
- */
-std::string RewritePlaylist(const std::string &bytes, const std::filesystem::path &sourceFolder,
-                            const std::filesystem::path &destinationFolder, const ResultsBySource &results);
+/** What the entries of playlists are rewritten to. */
+struct PlaylistTargets
+{
+    ResultsBySource results; // the sources of the run, every shard's
+    // With a base, an existing file below it with one of `extensions` that the run does not take
+    // (an album not named this time) is named where a run over the base puts its result.
+    PlacementRules placement;
+    std::vector<std::string> extensions;
+};
 
 /**
- * Writes every planned playlist, rewritten for `results`, each appearing whole under its name
+ * The playlist `bytes` (found in `sourceFolder`) as it reads from `destinationFolder`: each entry
+ * that names a source of `targets` names that result instead, relative when the entry was
+ * relative (to `destinationFolder`), absolute when it was absolute. An entry that names one only
+ * with its backslashes read as slashes (a playlist saved on Windows) keeps backslashes. Comment
+ * and #EXT lines, URLs, entries naming other files, line endings and every other byte stay as
+ * they were.
+ */
+std::string RewritePlaylist(const std::string &bytes, const std::filesystem::path &sourceFolder,
+                            const std::filesystem::path &destinationFolder, const PlaylistTargets &targets);
+
+/**
+ * Writes every planned playlist, rewritten for `targets`, each appearing whole under its name
  * (replacing an earlier copy). Returns what could not be read or written.
  */
-std::vector<std::string> WritePlaylists(const std::vector<PlannedPlaylist> &playlists, const ResultsBySource &results);
+std::vector<std::string> WritePlaylists(const std::vector<PlannedPlaylist> &playlists, const PlaylistTargets &targets);
 
 } // namespace cli

@@ -71,7 +71,9 @@ void PrintClashes(const std::vector<Clash> &clashes, Placement placement, std::F
     const bool sameFolder = std::any_of(clashes.begin(), clashes.end(), [](const Clash &clash) {
         return clash.first != clash.second && clash.first.parent_path() == clash.second.parent_path();
     });
-    const char *advice = sameFolder || (placement.outputFolder && placement.keepTree)
+    const char *advice = placement.playlists
+        ? "leave the playlists out (--no-playlists) or write into another output folder"
+        : sameFolder || (placement.outputFolder && placement.keepTree)
         ? "convert one of them at a time (--ext, or name the file) or rename one"
         : placement.outputFolder ? "use --keep-tree or another output folder"
                                  : "use -o DIR to write the results into another folder";

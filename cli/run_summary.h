@@ -30,6 +30,7 @@ struct Placement
 {
     bool outputFolder = false;
     bool keepTree = false;
+    bool playlists = false; // the clashes are the copies of playlists
 };
 
 /** Prints each clash: both sources and the result they would share, then advice that fits `placement`. */

@@ -31,6 +31,12 @@ TagFields ReadId3v1Text(const std::filesystem::path &source)
         if (!value.empty())
             text.push_back({field.key, std::string(value)});
     }
+    // ID3v1.1 keeps a track number in the comment's last byte, after a NUL.
+    if (tag[125] == '\0' && tag[126] != '\0')
+        text.push_back({"track", std::to_string(static_cast<unsigned char>(tag[126]))});
+    constexpr unsigned char LastKnownGenre = 191;
+    if (static_cast<unsigned char>(tag[127]) <= LastKnownGenre)
+        text.push_back({"genre", {}});
     return text;
 }
 

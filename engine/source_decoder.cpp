@@ -2,10 +2,14 @@
 #include "engine/source_decoder.h"
 
 #include "engine/ffmpeg_error.h"
+#include "engine/id3_resynchronised.h"
 #include "engine/wav_data_chunk.h"
 #include "platform/read_only_file.h"
 
+#include <algorithm>
+#include <cstring>
 #include <new>
+#include <optional>
 #include <stdexcept>
 
 extern "C" {
@@ -64,6 +68,10 @@ SourceDecoder::SourceDecoder(const platform::ReadOnlyFile &file, const std::file
 {
     if (file.size() == 0)
         throw std::runtime_error("the file is empty");
+    if (std::optional<ResynchronisedTag> tag = ResynchronisedId3Tag(file)) {
+        head_ = std::move(tag->bytes);
+        headReplaces_ = tag->replaces;
+    }
 
     auto *buffer = static_cast<unsigned char *>(av_malloc(BufferSize));
     if (!buffer)
@@ -144,7 +152,14 @@ int SourceDecoder::ReadBytes(void *opaque, uint8_t *data, int size)
     auto *self = static_cast<SourceDecoder *>(opaque);
     if (self->stopped())
         return AVERROR_EXIT;
-    const std::int64_t read = self->file_.readAt(self->position_, data, static_cast<std::size_t>(size));
+    std::int64_t read = 0;
+    if (self->position_ < self->head_.size()) {
+        read = std::min<std::int64_t>(size, static_cast<std::int64_t>(self->head_.size() - self->position_));
+        std::memcpy(data, self->head_.data() + self->position_, static_cast<std::size_t>(read));
+    } else {
+        const std::uint64_t inFile = self->position_ - self->head_.size() + self->headReplaces_;
+        read = self->file_.readAt(inFile, data, static_cast<std::size_t>(size));
+    }
     if (read < 0)
         return AVERROR(static_cast<int>(-read));
     if (read == 0)
@@ -156,7 +171,7 @@ int SourceDecoder::ReadBytes(void *opaque, uint8_t *data, int size)
 int64_t SourceDecoder::Seek(void *opaque, int64_t offset, int whence)
 {
     auto *self = static_cast<SourceDecoder *>(opaque);
-    const auto size = static_cast<int64_t>(self->file_.size());
+    const auto size = static_cast<int64_t>(self->file_.size() - self->headReplaces_ + self->head_.size());
     switch (whence & ~AVSEEK_FORCE) {
     case AVSEEK_SIZE: return size;
     case SEEK_SET: break;

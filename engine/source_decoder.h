@@ -80,7 +80,9 @@ private:
 
     const platform::ReadOnlyFile &file_;
     const std::atomic<bool> *stop_;
-    std::uint64_t position_ = 0;
+    std::uint64_t position_ = 0; // in the bytes FFmpeg reads: head_, then the file after what it replaces
+    std::string head_; // read in place of the file's first headReplaces_ bytes
+    std::uint64_t headReplaces_ = 0;
     std::unique_ptr<AVIOContext, Release> io_; // before format_, which reads through it
 
     std::unique_ptr<AVFormatContext, Release> format_;

@@ -121,22 +121,39 @@ public:
         tags_.fields.push_back({name, TextOf(value, undeclared)});
     }
 
+    // Adds the fields of `dictionary` but those that came from the ID3v1 tag `id3v1`.
     void addAll(const AVDictionary *dictionary, bool undeclared, const TagFields &id3v1 = {})
     {
         const AVDictionaryEntry *entry = nullptr;
         while ((entry = av_dict_get(dictionary, "", entry, AV_DICT_IGNORE_SUFFIX))) {
-            // libavformat copies ID3v1 text as it is: a value that is the tag's bytes is Latin-1.
-            const auto fromId3v1 = std::find(id3v1.begin(), id3v1.end(), TagField{entry->key, entry->value});
-            if (fromId3v1 != id3v1.end())
-                add(entry->key, Latin1ToUtf8(entry->value));
-            else
+            if (!IsFromId3v1(*entry, id3v1))
                 add(entry->key, entry->value, undeclared);
+        }
+    }
+
+    // Adds the fields of `dictionary` that came from the ID3v1 tag `id3v1`: libavformat copies
+    // that tag's bytes as they are, and they are Latin-1.
+    void addId3v1(const AVDictionary *dictionary, const TagFields &id3v1)
+    {
+        const AVDictionaryEntry *entry = nullptr;
+        while ((entry = av_dict_get(dictionary, "", entry, AV_DICT_IGNORE_SUFFIX))) {
+            if (IsFromId3v1(*entry, id3v1))
+                add(entry->key, Latin1ToUtf8(entry->value));
         }
     }
 
     bool mended() const { return mended_; }
 
 private:
+    // An entry libavformat made of the ID3v1 tag `id3v1`: the same name and bytes, or the genre,
+    // whose name libavformat takes from its own list.
+    static bool IsFromId3v1(const AVDictionaryEntry &entry, const TagFields &id3v1)
+    {
+        return std::any_of(id3v1.begin(), id3v1.end(), [&](const TagField &field) {
+            return field.key == entry.key && (field.value == entry.value || field.value.empty());
+        });
+    }
+
     std::string TextOf(std::string_view text, bool undeclared)
     {
         if (IsValidUtf8(text))
@@ -238,11 +255,15 @@ SourceTags ReadSourceTags(const std::filesystem::path &source, const AVFormatCon
     Gatherer gather(tags);
     // RIFF INFO text declares no encoding.
     const bool wav = std::strcmp(container->iformat->name, "wav") == 0;
-    gather.addAll(container->metadata, wav, ReadId3v1Text(source));
+    const TagFields id3v1 = ReadId3v1Text(source);
+    gather.addAll(container->metadata, wav, id3v1);
     if (audio)
         gather.addAll(audio->metadata, false);
     for (const TagField &field : ReadApeTag(source))
         gather.add(field.key, field.value);
+    // ID3v1 (30 bytes a field, no declared encoding) gives way to every other tag: taggers write
+    // it as a cut-down copy of an APEv2 tag before it.
+    gather.addId3v1(container->metadata, id3v1);
     MergeTotal(tags.fields, "track", "track_total");
     MergeTotal(tags.fields, "disc", "disc_total");
 

@@ -56,9 +56,12 @@ TEST(PlaylistRewrite, EntriesNamingSourcesNameTheirResultsAndNothingElseChanges)
          "cover.jpg\nhttp://host/01 One.mp3\n#01 One.mp3\n03 Gone.mp3\n\n", "/out/A/Al",
          "cover.jpg\nhttp://host/01 One.mp3\n#01 One.mp3\n03 Gone.mp3\n\n"},
         {"Latin-1 bytes of another entry kept", "caf\xE9.mp3\n01 One.mp3\n", "/out/A/Al", "caf\xE9.mp3\n01 One.m4a\n"},
+        {"Windows backslashes kept", ".\\01 One.mp3\r\n..\\..\\B\\Other\\x.mp3\r\n", "/out/A/Al",
+         "01 One.m4a\r\n..\\..\\B\\Other\\x.m4a\r\n"},
     };
+    const cli::PlaylistTargets targets{results, {}, {"mp3"}};
     for (const Case &c : cases)
-        EXPECT_EQ(cli::RewritePlaylist(c.playlist, "/lib/A/Al", c.destinationFolder, results), c.expected) << c.name;
+        EXPECT_EQ(cli::RewritePlaylist(c.playlist, "/lib/A/Al", c.destinationFolder, targets), c.expected) << c.name;
 }
 
 class LibraryMirror : public ::testing::Test
@@ -164,6 +167,29 @@ TEST_F(LibraryMirror, PlaylistsInTheMirrorNameOnlyResultsThatExist)
     EXPECT_TRUE(QFile::exists(path("out/Trio/Encore (2024)/01 Why?.aac")));
 }
 
+TEST_F(LibraryMirror, APlaylistCopiedByARunOverOneAlbumStillNamesTheOtherAlbumsResults)
+{
+    mp3(QStringLiteral("Music/A/One/01 a.mp3"), 0.5);
+    mp3(QStringLiteral("Music/B/Two/01 b.mp3"), 0.5);
+    // A playlist saved on Windows (backslashes, CRLF) and the same entry with slashes.
+    ASSERT_TRUE(
+        WriteBytes(path("Music/B/Two/mix.m3u"), "01 b.mp3\r\n..\\..\\A\\One\\01 a.mp3\r\n../../A/One/01 a.mp3\r\n"));
+    const QByteArray mirrored = "01 b.m4a\r\n..\\..\\A\\One\\01 a.m4a\r\n../../A/One/01 a.m4a\r\n";
+
+    ASSERT_EQ(cli({"-o", "out", "--keep-tree", "--format", "m4a", "Music"}).exitCode, 0);
+    EXPECT_EQ(ReadBytes(path("out/B/Two/mix.m3u")), mirrored);
+    // Just the one album again, in its place: its playlist still names the other album's result.
+    const ProcessResult album = cli({"-o", "out", "--base", "Music", "--format", "m4a", "--overwrite", "Music/B/Two"});
+    ASSERT_EQ(album.exitCode, 0) << album.standardError.constData();
+    EXPECT_TRUE(album.standardOutput.contains("1 converted")) << album.standardOutput.constData();
+    EXPECT_EQ(ReadBytes(path("out/B/Two/mix.m3u")), mirrored);
+    for (const QString &entry : EntriesOf(path("out/B/Two/mix.m3u"))) {
+        if (!entry.contains('\\')) {
+            EXPECT_GT(FfmpegDecodedFrames(entry), 44100) << entry.toStdString();
+        }
+    }
+}
+
 TEST_F(LibraryMirror, PlaylistsThatWouldShareANameAreAClashBeforeAnythingIsConverted)
 {
     mp3(QStringLiteral("Music/A/01.mp3"), 0.5);
@@ -186,6 +212,7 @@ TEST_F(LibraryMirror, PlaylistsThatWouldShareANameAreAClashBeforeAnythingIsConve
         const ProcessResult run = cli(c.arguments);
         EXPECT_EQ(run.exitCode, 2);
         EXPECT_TRUE(run.standardError.contains(c.why)) << run.standardError.constData();
+        EXPECT_TRUE(run.standardError.contains("--no-playlists")) << run.standardError.constData();
     }
     EXPECT_FALSE(QFileInfo::exists(path("out")));
     EXPECT_EQ(ReadBytes(path("Music/A/album.m3u")), "01.mp3\n");

@@ -49,6 +49,19 @@ QByteArray Id3Tag(int version, const QByteArray &frames)
     return QByteArray("ID3", 3) + char(version) + QByteArray(2, '\0') + Big32(quint32(frames.size()), true) + frames;
 }
 
+// `frames` unsynchronised: a 0x00 after each 0xFF that a 0x00 or 0b111xxxxx follows, or that ends them.
+QByteArray Unsynchronised(const QByteArray &frames)
+{
+    QByteArray out;
+    for (int i = 0; i < frames.size(); ++i) {
+        out += frames[i];
+        const bool last = i + 1 == frames.size();
+        if (quint8(frames[i]) == 0xFF && (last || frames[i + 1] == '\0' || (quint8(frames[i + 1]) & 0xE0) == 0xE0))
+            out += '\0';
+    }
+    return out;
+}
+
 // A text frame in Latin-1 (encoding 0) or UTF-8 (3).
 QByteArray Id3Text(int version, const char *id, const QByteArray &text, char encoding = 0)
 {
@@ -321,16 +334,19 @@ TEST_F(CarriedTags, TagsAndCoverReachTheResultFromEveryFormat)
          {"title=Café", "artist=Björk", "album=Album", "date=1999", "track=7", "genre=Jazz"},
          {},
          ""},
+        // ID3v1 fills in only what the APEv2 tag lacks.
         {"APEv2 and ID3v1 after the audio",
          [&] {
              return withTag("ape.mp3", {},
                             ApeTag({{"Title", "Ape \xc3\xa9"},
                                     {"Album Artist", "AA"},
                                     {"Track", "4/9"},
+                                    {"Genre", "Ambient"},
                                     {"REPLAYGAIN_ALBUM_GAIN", "-5.00 dB"}})
-                                + Id3v1Tag("V1", "", 0));
+                                + Id3v1Tag("V1", "", 4));
          },
-         {"title=V1", "album_artist=AA", "track=4/9", "replaygain_album_gain=-5.00 dB"},
+         {"title=Ape é", "album=Album", "album_artist=AA", "track=4/9", "genre=Ambient",
+          "replaygain_album_gain=-5.00 dB"},
          {},
          ""},
         {"ID3v2.4 UTF-8 frame with invalid bytes",
@@ -338,6 +354,16 @@ TEST_F(CarriedTags, TagsAndCoverReachTheResultFromEveryFormat)
          {"title=ok\uFFFD\uFFFD"},
          {},
          "not valid text"},
+        // libavformat alone cuts such a picture short and loses the frames after it.
+        {"ID3v2.3 unsynchronised as a whole: the cover and a frame after it",
+         [&] {
+             QByteArray tag = Id3Tag(3, Unsynchronised(Id3Picture(3, 3, front) + Id3Text(3, "TPE1", "After")));
+             tag[5] = char(0x80);
+             return withTag("unsync.mp3", tag);
+         },
+         {"artist=After"},
+         front,
+         ""},
         {"cut-short front cover",
          [&] {
              return withTag("cut.mp3",

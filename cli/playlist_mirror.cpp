@@ -13,6 +13,32 @@ namespace cli {
 
 namespace {
 
+// The file a run over the base takes for `path`, a file the run may not name: the file itself
+// (links resolved, as the walk takes each file once), below the base with no hidden folder or
+// name on the way, with one of the chosen extensions.
+std::optional<std::filesystem::path> FileARunOverTheBaseTakes(const std::filesystem::path &path,
+                                                              const PlaylistTargets &targets)
+{
+    const std::filesystem::path &base = targets.placement.base;
+    if (base.empty())
+        return std::nullopt;
+    std::error_code error;
+    const std::filesystem::path real = std::filesystem::weakly_canonical(path, error);
+    const std::filesystem::path realBase
+        = error ? std::filesystem::path() : std::filesystem::weakly_canonical(base, error);
+    if (error || !LiesBelow(real, realBase))
+        return std::nullopt;
+    const std::filesystem::path relative = real.lexically_relative(realBase);
+    for (const std::filesystem::path &part : relative) {
+        if (part.native().starts_with('.'))
+            return std::nullopt;
+    }
+    const std::filesystem::path file = base / relative;
+    if (!HasWantedExtension(file, targets.extensions) || !std::filesystem::is_regular_file(file, error))
+        return std::nullopt;
+    return file;
+}
+
 // The result of the file an entry names, or an empty path when it names no source.
 std::filesystem::path ResultFor(const std::filesystem::path &named, const std::filesystem::path &sourceFolder,
                                 const PlaylistTargets &targets)
@@ -22,11 +48,8 @@ std::filesystem::path ResultFor(const std::filesystem::path &named, const std::f
         return found->second;
     if (const auto found = targets.results.find(ComparablePath(path, false)); found != targets.results.end())
         return found->second;
-    const PlacementRules &rules = targets.placement;
-    std::error_code error;
-    if (!rules.base.empty() && HasWantedExtension(path, targets.extensions) && LiesBelow(path, rules.base)
-        && std::filesystem::is_regular_file(path, error))
-        return ResultPath({path, {}, 0}, rules);
+    if (const std::optional<std::filesystem::path> file = FileARunOverTheBaseTakes(path, targets))
+        return ResultPath({*file, {}, 0}, targets.placement);
     return {};
 }
 
@@ -104,21 +127,20 @@ std::string RewritePlaylist(const std::string &bytes, const std::filesystem::pat
         rewritten += Bom;
         start = Bom.size();
     }
+    // Lines end in LF, CR LF or, in old Mac playlists, CR alone.
     while (start < bytes.size()) {
-        std::size_t end = bytes.find('\n', start);
-        if (end == std::string::npos)
-            end = bytes.size();
-        std::size_t textEnd = end;
-        if (textEnd > start && bytes[textEnd - 1] == '\r')
-            --textEnd;
+        const std::size_t textEnd = std::min(bytes.find_first_of("\r\n", start), bytes.size());
+        std::size_t next = textEnd;
+        if (next < bytes.size())
+            next += bytes.compare(next, 2, "\r\n") == 0 ? 2 : 1;
         const std::string_view line(bytes.data() + start, textEnd - start);
         const std::optional<std::string> entry = RewrittenEntry(line, sourceFolder, destinationFolder, targets);
         if (entry)
             rewritten += *entry;
         else
             rewritten.append(line);
-        rewritten.append(bytes, textEnd, end - textEnd + (end < bytes.size() ? 1 : 0));
-        start = end + 1;
+        rewritten.append(bytes, textEnd, next - textEnd);
+        start = next;
     }
     return rewritten;
 }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/mpeg_frame_scan.h"
 
+#include "engine/ape_tag_span.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -196,21 +198,28 @@ int FreeFormatLength(FileWindow &file, std::uint64_t position, const FrameHeader
 
 } // namespace
 
-MpegFrameScan ScanMpegFrames(const std::filesystem::path &path)
+ReadBytesAt StreamReader(std::istream &in)
 {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    const std::uint64_t size = in.good() ? static_cast<std::uint64_t>(in.tellg()) : 0;
-    const ReadBytesAt read = [&in](std::uint64_t offset, void *data, std::size_t count) -> std::int64_t {
+    return [&in](std::uint64_t offset, void *data, std::size_t count) -> std::int64_t {
         in.clear();
         in.seekg(static_cast<std::streamoff>(offset));
         in.read(static_cast<char *>(data), static_cast<std::streamsize>(count));
         return in.bad() ? -1 : in.gcount();
     };
-    return ScanMpegFrames(size, read);
+}
+
+MpegFrameScan ScanMpegFrames(const std::filesystem::path &path)
+{
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    const std::uint64_t size = in.good() ? static_cast<std::uint64_t>(in.tellg()) : 0;
+    return ScanMpegFrames(size, StreamReader(in));
 }
 
 MpegFrameScan ScanMpegFrames(std::uint64_t size, const ReadBytesAt &read)
 {
+    // The audio ends where an APEv2 tag begins: its items (a cover) may hold bytes that look like frames.
+    if (const std::optional<ApeTagSpan> ape = FindApeTag(size, read))
+        size = ape->offset;
     FileWindow file(size, read);
     MpegFrameScan scan;
     std::optional<FrameHeader> previous;

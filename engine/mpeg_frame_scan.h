@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <istream>
 
 namespace engine {
 
@@ -24,11 +25,15 @@ struct MpegFrameScan
 /** Reads up to `count` bytes at `offset`: the number read (0 at the end), or a negative number on failure. */
 using ReadBytesAt = std::function<std::int64_t(std::uint64_t offset, void *data, std::size_t count)>;
 
+/** Reads through `in`, a file opened in binary mode, which must outlive the reader. */
+ReadBytesAt StreamReader(std::istream &in);
+
 /**
  * Walks the frame headers of an MPEG audio file (layers I to III, MPEG 1, 2 and 2.5) without
  * decoding: an ID3v2 tag at the start is skipped, and bytes that do not start a frame followed by
- * another frame (or the end) are passed over. Frames at different sample rates are each counted
- * at their own rate. The LAME/Xing header's encoder delay and padding are taken off.
+ * another frame (or the end) are passed over, and the audio ends where an APEv2 tag at the end
+ * begins. Frames at different sample rates are each counted at their own rate. The LAME/Xing
+ * header's encoder delay and padding are taken off.
  */
 MpegFrameScan ScanMpegFrames(const std::filesystem::path &file);
 /** The same walk over `size` bytes read through `read`, which may throw to abandon the scan. */

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/source_decoder.h"
 
+#include "engine/ape_tag_span.h"
 #include "engine/ffmpeg_error.h"
 #include "engine/id3_resynchronised.h"
 #include "engine/wav_data_chunk.h"
@@ -73,45 +74,22 @@ SourceDecoder::SourceDecoder(const platform::ReadOnlyFile &file, const std::file
         headReplaces_ = tag->replaces;
     }
 
-    auto *buffer = static_cast<unsigned char *>(av_malloc(BufferSize));
-    if (!buffer)
-        throw std::bad_alloc();
-    io_.reset(
-        avio_alloc_context(buffer, BufferSize, 0, this, &SourceDecoder::ReadBytes, nullptr, &SourceDecoder::Seek));
-    if (!io_) {
-        av_free(buffer);
-        throw std::bad_alloc();
-    }
-    AVDictionary *options = nullptr;
-    // Local files only: a playlist inside a source must not reach out to the network.
-    av_dict_set(&options, "protocol_whitelist", "file", 0);
     const std::optional<WavDataChunk> wavData = FindWavDataChunk(name);
-    if (wavData && HasBogusDataSize(*wavData))
-        av_dict_set(&options, "ignore_length", "1", 0);
-
-    AVFormatContext *format = avformat_alloc_context();
-    if (!format) {
-        av_dict_free(&options);
-        throw std::bad_alloc();
+    const bool bogusWavSize = wavData && HasBogusDataSize(*wavData);
+    hiddenTag_ = FindApeTag(file.size(), [&file](std::uint64_t offset, void *data, std::size_t count) {
+        return file.readAt(offset, data, count);
+    });
+    if (hiddenTag_ && hiddenTag_->offset < headReplaces_)
+        hiddenTag_.reset();
+    openContainer(name, bogusWavSize);
+    // libavformat's readers of every other format that may end in an APEv2 tag read it (and its
+    // cover) and stop their audio before it; MP3's reader takes it for audio, so only it is not shown it.
+    if (hiddenTag_ && containerName() != "mp3") {
+        hiddenTag_.reset();
+        openContainer(name, bogusWavSize);
     }
-    format->pb = io_.get();
-    format->flags |= AVFMT_FLAG_CUSTOM_IO;
-    format->interrupt_callback = AVIOInterruptCB{&SourceDecoder::Interrupted, this};
 
-    // The name only hints at the format; FFmpeg frees the context when it fails.
-    int result = avformat_open_input(&format, name.c_str(), nullptr, &options);
-    av_dict_free(&options);
-    // Owned before a stop can throw; FFmpeg has freed it when the open failed.
-    if (result >= 0)
-        format_.reset(format);
-    throwIfStopped();
-    if (result < 0)
-        throw OpenFailure(result);
-    result = avformat_find_stream_info(format_.get(), nullptr);
-    throwIfStopped();
-    if (result < 0)
-        throw OpenFailure(result);
-
+    int result = 0;
     const AVCodec *decoder = nullptr;
     const int index = av_find_best_stream(format_.get(), AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
     if (index == AVERROR_STREAM_NOT_FOUND)
@@ -140,9 +118,53 @@ SourceDecoder::SourceDecoder(const platform::ReadOnlyFile &file, const std::file
     if ((result = avcodec_open2(codec_.get(), decoder, nullptr)) < 0)
         throw FfmpegError("cannot open the " + std::string(decoder->name) + " decoder", result);
 
-    if (wavData && HasBogusDataSize(*wavData) && stream_->codecpar->block_align > 0)
+    if (bogusWavSize && stream_->codecpar->block_align > 0)
         samplesToEnd_ = static_cast<std::int64_t>((wavData->fileSize - wavData->offset)
                                                   / static_cast<unsigned>(stream_->codecpar->block_align));
+}
+
+void SourceDecoder::openContainer(const std::filesystem::path &name, bool bogusWavSize)
+{
+    format_.reset();
+    io_.reset();
+    position_ = 0;
+    auto *buffer = static_cast<unsigned char *>(av_malloc(BufferSize));
+    if (!buffer)
+        throw std::bad_alloc();
+    io_.reset(
+        avio_alloc_context(buffer, BufferSize, 0, this, &SourceDecoder::ReadBytes, nullptr, &SourceDecoder::Seek));
+    if (!io_) {
+        av_free(buffer);
+        throw std::bad_alloc();
+    }
+    AVDictionary *options = nullptr;
+    // Local files only: a playlist inside a source must not reach out to the network.
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    if (bogusWavSize)
+        av_dict_set(&options, "ignore_length", "1", 0);
+
+    AVFormatContext *format = avformat_alloc_context();
+    if (!format) {
+        av_dict_free(&options);
+        throw std::bad_alloc();
+    }
+    format->pb = io_.get();
+    format->flags |= AVFMT_FLAG_CUSTOM_IO;
+    format->interrupt_callback = AVIOInterruptCB{&SourceDecoder::Interrupted, this};
+
+    // The name only hints at the format; FFmpeg frees the context when it fails.
+    int result = avformat_open_input(&format, name.c_str(), nullptr, &options);
+    av_dict_free(&options);
+    // Owned before a stop can throw; FFmpeg has freed it when the open failed.
+    if (result >= 0)
+        format_.reset(format);
+    throwIfStopped();
+    if (result < 0)
+        throw OpenFailure(result);
+    result = avformat_find_stream_info(format_.get(), nullptr);
+    throwIfStopped();
+    if (result < 0)
+        throw OpenFailure(result);
 }
 
 SourceDecoder::~SourceDecoder() = default;
@@ -157,8 +179,15 @@ int SourceDecoder::ReadBytes(void *opaque, uint8_t *data, int size)
         read = std::min<std::int64_t>(size, static_cast<std::int64_t>(self->head_.size() - self->position_));
         std::memcpy(data, self->head_.data() + self->position_, static_cast<std::size_t>(read));
     } else {
-        const std::uint64_t inFile = self->position_ - self->head_.size() + self->headReplaces_;
-        read = self->file_.readAt(inFile, data, static_cast<std::size_t>(size));
+        std::uint64_t inFile = self->position_ - self->head_.size() + self->headReplaces_;
+        auto count = static_cast<std::uint64_t>(size);
+        if (const std::optional<ApeTagSpan> &hidden = self->hiddenTag_) {
+            if (inFile >= hidden->offset)
+                inFile += hidden->size;
+            else
+                count = std::min(count, hidden->offset - inFile);
+        }
+        read = self->file_.readAt(inFile, data, static_cast<std::size_t>(count));
     }
     if (read < 0)
         return AVERROR(static_cast<int>(-read));
@@ -171,7 +200,8 @@ int SourceDecoder::ReadBytes(void *opaque, uint8_t *data, int size)
 int64_t SourceDecoder::Seek(void *opaque, int64_t offset, int whence)
 {
     auto *self = static_cast<SourceDecoder *>(opaque);
-    const auto size = static_cast<int64_t>(self->file_.size() - self->headReplaces_ + self->head_.size());
+    const auto size = static_cast<int64_t>(self->file_.size() - self->headReplaces_ + self->head_.size()
+                                           - (self->hiddenTag_ ? self->hiddenTag_->size : 0));
     switch (whence & ~AVSEEK_FORCE) {
     case AVSEEK_SIZE: return size;
     case SEEK_SET: break;

@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "engine/ape_tag_span.h"
+
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 struct AVCodecContext;
@@ -25,7 +28,8 @@ namespace engine {
  * Demuxes and decodes the first audio stream of any file FFmpeg reads, packet by packet. The
  * decoder drops the encoder delay and padding that the source's gapless header declares (FFmpeg's
  * MP3 demuxer hands them on as skip-samples side data). A WAV file whose header's data size cannot
- * be right is read to the end of the file. Every byte comes through `file`, whose name `name` only
+ * be right is read to the end of the file. An APEv2 tag after MP3 audio is not shown to FFmpeg,
+ * which would decode its items as audio. Every byte comes through `file`, whose name `name` only
  * hints at the format; a raised `stop` ends any read, within FFmpeg too, and the call in progress
  * throws Stopped. Other failures throw std::runtime_error with a reason.
  */
@@ -71,6 +75,7 @@ private:
         void operator()(AVPacket *packet) const;
     };
 
+    void openContainer(const std::filesystem::path &name, bool bogusWavSize);
     void receiveFrames(const std::function<void(const AVFrame *)> &sink);
     bool stopped() const;
     void throwIfStopped() const;
@@ -80,9 +85,12 @@ private:
 
     const platform::ReadOnlyFile &file_;
     const std::atomic<bool> *stop_;
-    std::uint64_t position_ = 0; // in the bytes FFmpeg reads: head_, then the file after what it replaces
-    std::string head_; // read in place of the file's first headReplaces_ bytes
+    // FFmpeg reads head_ in place of the file's first headReplaces_ bytes, then the rest of the
+    // file but hiddenTag_; position_ counts those bytes.
+    std::uint64_t position_ = 0;
+    std::string head_;
     std::uint64_t headReplaces_ = 0;
+    std::optional<ApeTagSpan> hiddenTag_;
     std::unique_ptr<AVIOContext, Release> io_; // before format_, which reads through it
 
     std::unique_ptr<AVFormatContext, Release> format_;

@@ -56,6 +56,8 @@ TEST(PlaylistRewrite, EntriesNamingSourcesNameTheirResultsAndNothingElseChanges)
          "cover.jpg\nhttp://host/01 One.mp3\n#01 One.mp3\n03 Gone.mp3\n\n", "/out/A/Al",
          "cover.jpg\nhttp://host/01 One.mp3\n#01 One.mp3\n03 Gone.mp3\n\n"},
         {"Latin-1 bytes of another entry kept", "caf\xE9.mp3\n01 One.mp3\n", "/out/A/Al", "caf\xE9.mp3\n01 One.m4a\n"},
+        {"old Mac line ends (CR alone)", "#EXTM3U\r01 One.mp3\r02 Ünï?.mp3\r", "/out/A/Al",
+         "#EXTM3U\r01 One.m4a\r02 Ünï?.m4a\r"},
         {"Windows backslashes kept", ".\\01 One.mp3\r\n..\\..\\B\\Other\\x.mp3\r\n", "/out/A/Al",
          "01 One.m4a\r\n..\\..\\B\\Other\\x.m4a\r\n"},
     };
@@ -170,11 +172,17 @@ TEST_F(LibraryMirror, PlaylistsInTheMirrorNameOnlyResultsThatExist)
 TEST_F(LibraryMirror, APlaylistCopiedByARunOverOneAlbumStillNamesTheOtherAlbumsResults)
 {
     mp3(QStringLiteral("Music/A/One/01 a.mp3"), 0.5);
+    mp3(QStringLiteral("Music/A/One/.hidden.mp3"), 0.5);
     mp3(QStringLiteral("Music/B/Two/01 b.mp3"), 0.5);
-    // A playlist saved on Windows (backslashes, CRLF) and the same entry with slashes.
-    ASSERT_TRUE(
-        WriteBytes(path("Music/B/Two/mix.m3u"), "01 b.mp3\r\n..\\..\\A\\One\\01 a.mp3\r\n../../A/One/01 a.mp3\r\n"));
-    const QByteArray mirrored = "01 b.m4a\r\n..\\..\\A\\One\\01 a.m4a\r\n../../A/One/01 a.m4a\r\n";
+    ASSERT_TRUE(QFile::link(path("Music"), path("linked library")));
+    // A playlist saved on Windows (backslashes, CRLF), the same entry with slashes and through a
+    // link to the library, and a hidden file, which no run takes.
+    const QByteArray throughLink = path("linked library/A/One/01 a.mp3").toUtf8();
+    ASSERT_TRUE(WriteBytes(path("Music/B/Two/mix.m3u"),
+                           "01 b.mp3\r\n..\\..\\A\\One\\01 a.mp3\r\n../../A/One/01 a.mp3\r\n" + throughLink
+                               + "\r\n../../A/One/.hidden.mp3\r\n"));
+    const QByteArray mirrored = "01 b.m4a\r\n..\\..\\A\\One\\01 a.m4a\r\n../../A/One/01 a.m4a\r\n"
+        + path("out/A/One/01 a.m4a").toUtf8() + "\r\n../../A/One/.hidden.mp3\r\n";
 
     ASSERT_EQ(cli({"-o", "out", "--keep-tree", "--format", "m4a", "Music"}).exitCode, 0);
     EXPECT_EQ(ReadBytes(path("out/B/Two/mix.m3u")), mirrored);
@@ -184,7 +192,7 @@ TEST_F(LibraryMirror, APlaylistCopiedByARunOverOneAlbumStillNamesTheOtherAlbumsR
     EXPECT_TRUE(album.standardOutput.contains("1 converted")) << album.standardOutput.constData();
     EXPECT_EQ(ReadBytes(path("out/B/Two/mix.m3u")), mirrored);
     for (const QString &entry : EntriesOf(path("out/B/Two/mix.m3u"))) {
-        if (!entry.contains('\\')) {
+        if (!entry.contains('\\') && !entry.contains(QStringLiteral(".hidden"))) {
             EXPECT_GT(FfmpegDecodedFrames(entry), 44100) << entry.toStdString();
         }
     }

@@ -92,12 +92,13 @@ QByteArray Id3v1Tag(const QByteArray &title, const QByteArray &artist, char trac
     return tag;
 }
 
-// An APEv2 tag with a header and a footer, as taggers such as python3-mutagen write it.
-QByteArray ApeTag(const QList<QPair<QByteArray, QByteArray>> &items)
+// An APEv2 tag with a header and a footer, as taggers such as python3-mutagen write it; its items
+// are text, or binary (a cover) with `itemFlags` 2.
+QByteArray ApeTag(const QList<QPair<QByteArray, QByteArray>> &items, quint32 itemFlags = 0)
 {
     QByteArray body;
     for (const auto &[key, value] : items)
-        body += Little32(quint32(value.size())) + Little32(0) + key + '\0' + value;
+        body += Little32(quint32(value.size())) + Little32(itemFlags) + key + '\0' + value;
     const auto frame = [&](quint32 flags) {
         return QByteArray("APETAGEX", 8) + Little32(2000) + Little32(quint32(body.size() + 32))
             + Little32(quint32(items.size())) + Little32(flags) + QByteArray(8, '\0');
@@ -239,6 +240,40 @@ TEST_F(CarriedTags, M4aDeclaresTheSamplesFfmpegDecodesFromTheSource)
                                                 "stream=duration_ts,time_base", "-of", "compact=p=0:nk=0", m4a});
         EXPECT_EQ(QString::fromUtf8(probe.standardOutput).trimmed(),
                   QStringLiteral("time_base=1/%1|duration_ts=%2").arg(c.rate).arg(decoded));
+    }
+}
+
+// Taggers keep covers in APEv2 tags as binary items, whose bytes the MP3 reader would take for audio.
+TEST_F(CarriedTags, AnApeTagAfterTheAudioIsNeverDecoded)
+{
+    constexpr int Samples = 81061;
+    const QByteArray audio = ReadBytes(mp3("song.mp3", 44100, 2, Samples));
+    const QByteArray cover = jpeg("cover art.jpg", "testsrc=s=64x48");
+    // Whole MPEG frames of another sound, and the same cut short and out of step.
+    const QByteArray frames = ReadBytes(mp3("other.mp3", 44100, 2, 11025, {"-t"}));
+    ASSERT_FALSE(audio.isEmpty());
+    ASSERT_FALSE(frames.isEmpty());
+    const struct
+    {
+        const char *name;
+        QByteArray item;
+    } cases[] = {
+        {"a cover", QByteArray("cover.jpg", 10) + cover},
+        {"whole frames", frames},
+        {"frames cut short", "x" + frames.left(frames.size() - 100)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString source = path(QStringLiteral("%1.mp3").arg(c.name));
+        ASSERT_TRUE(WriteBytes(source, audio + ApeTag({{"Cover Art (Front)", c.item}}, 2) + Id3v1Tag("V1", "", 1)));
+        const QString m4a = source + ".m4a";
+        const engine::ConversionResult result = convert(source, m4a, engine::OutputFormat::Mp4);
+        ASSERT_TRUE(result.converted()) << result.reason;
+        const ProcessResult probe = RunProcess(
+            QStringLiteral("ffprobe"),
+            {"-v", "error", "-select_streams", "a:0", "-show_entries", "stream=duration_ts", "-of", "csv=p=0", m4a});
+        EXPECT_EQ(QString::fromUtf8(probe.standardOutput).trimmed(), QString::number(Samples));
+        EXPECT_TRUE(FormatTags(m4a).contains(QStringLiteral("title=V1")));
     }
 }
 

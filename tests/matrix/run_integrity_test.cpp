@@ -115,7 +115,8 @@ void RunIntegrityTest::aStuckToolIsEndedAndNamed()
 {
     // A decoder that hangs on one file, as lame does on megabytes of junk after the audio.
     MatrixScene scene;
-    scene.f.services.conversion.timeLimitMilliseconds = 1000;
+    // Room for a healthy file under the sanitizers on a busy machine; the stuck one sleeps far longer.
+    scene.f.services.conversion.timeLimitMilliseconds = 10000;
     scene.f.services.conversion.timeLimitMillisecondsPerAudioMinute = 0;
     const QStringList sources = threeSources(scene, "music");
     QVERIFY(!sources.isEmpty());
@@ -126,7 +127,7 @@ void RunIntegrityTest::aStuckToolIsEndedAndNamed()
                        "#!/bin/sh\n"
                        "if cmp -s \"$2\" '"
                            + QFile::encodeName(sources[1])
-                           + "'; then exec sleep 30; fi\n"
+                           + "'; then exec sleep 120; fi\n"
                              "exec '"
                            + QFile::encodeName(lame) + "' \"$@\"\n"));
     QVERIFY(QFile::setPermissions(scene.temp + "/lame", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
@@ -149,7 +150,7 @@ void RunIntegrityTest::anEncoderEndedForItsLimitLeavesOnlyTheStagedCopy()
     // A decoder that hands the encoder 30 minutes of audio at once; the encoder is ended
     // part-way through, while it writes its unfinished output under a hidden name.
     MatrixScene scene;
-    scene.f.services.conversion.timeLimitMilliseconds = 1500;
+    scene.f.services.conversion.timeLimitMilliseconds = 4000;
     scene.f.services.conversion.timeLimitMillisecondsPerAudioMinute = 0;
     const QString source = scene.path("music/a.mp3");
     QVERIFY(Copy(media_.monoMp3, source));

@@ -4,7 +4,6 @@
 #include "engine/ape_tag_span.h"
 
 #include <cstdint>
-#include <cstring>
 #include <fstream>
 #include <string>
 
@@ -23,10 +22,9 @@ TagFields ReadApeTag(const std::filesystem::path &source)
     std::string items(span->itemsSize, '\0');
     if (read(span->itemsOffset, items.data(), items.size()) != static_cast<std::int64_t>(items.size()))
         return {};
-    const std::uint32_t itemCount = span->itemCount;
     TagFields fields;
     std::size_t at = 0;
-    for (std::uint32_t i = 0; i < itemCount && at + 8 < items.size(); ++i) {
+    for (std::uint32_t i = 0; i < span->itemCount && at + 8 < items.size(); ++i) {
         const auto *header = reinterpret_cast<const unsigned char *>(items.data() + at);
         const std::uint32_t valueSize = LittleEndian32(header);
         const std::uint32_t flags = LittleEndian32(header + 4);

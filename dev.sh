@@ -23,8 +23,8 @@ packages=(
   clang-format
   # the cluster test: a Slurm cluster of one machine, sshd, jq to read the JSON reports
   slurm-wlm munge openssh-server jq
-  # the command line's tests: an exFAT output through FUSE, a narrow terminal
-  exfat-fuse exfatprogs tmux
+  # the command line's tests: exFAT and FAT32 outputs through FUSE, a narrow terminal
+  exfat-fuse exfatprogs fusefat dosfstools tmux
   # noise and long low-rate tones for the MP3 probe and time-limit tests
   sox
 )

@@ -120,6 +120,8 @@ CliOptions ParseCliOptions(int argc, const char *const *argv)
             options.update = true;
         } else if (argument == "--portable-names") {
             options.portableNames = true;
+        } else if (argument == "--rename-clashes") {
+            options.renameClashes = true;
         } else if (argument == "--quiet" || argument == "-q") {
             quiet = true;
         } else if (argument == "--no-tags") {
@@ -232,6 +234,10 @@ std::string CliUsageText()
            "      --portable-names  make result names valid on FAT, exFAT and NTFS (? : * \" < > | \\ and\n"
            "                      control characters to _, no trailing dots or spaces, CON, NUL... get _,\n"
            "                      at most 255 UTF-16 units); on by default when DIR is on such a file system\n"
+           "      --rename-clashes  where sources would get one result name (or one that differs only in\n"
+           "                      case where case does not count), keep them all: the source first in\n"
+           "                      byte order of its full path keeps the name, the others get NAME (2),\n"
+           "                      NAME (3)... in that order, skipping names taken by a source or result\n"
            "  -j, --jobs N        files converted at once (default: the processors this process may use)\n"
            "  -b, --bitrate KBPS  average bit rate in kbit/s (default: 64 per channel, 128 for stereo); past\n"
            "                      the encoder's most for the source (6144 bits per channel and frame), its\n"
@@ -254,10 +260,11 @@ std::string CliUsageText()
            "  -h, --help          show this text\n"
            "      --version       show the version\n"
            "\n"
-           "Two sources that would get the same result are reported before anything is converted, and a\n"
-           "result never replaces a file that appeared under its name meanwhile. A source is never\n"
-           "overwritten. Ctrl-C, SIGTERM or a closed terminal stops the running conversions and leaves\n"
-           "only complete results; a second Ctrl-C ends at once.\n"
+           "Two sources that would get the same result are reported before anything is converted (unless\n"
+           "--rename-clashes), and a result never replaces a file that appeared under its name meanwhile,\n"
+           "nor one that holds its name in another letter case on a file system that ignores case (that\n"
+           "file fails). A source is never overwritten. Ctrl-C, SIGTERM or a closed terminal stops the\n"
+           "running conversions and leaves only complete results; a second Ctrl-C ends at once.\n"
            "\n"
            "Exit status: 0 when nothing failed, 1 when a file failed, a folder could not be read or the\n"
            "report could not be written, 2 for wrong arguments, missing paths, no input files or\n"

@@ -32,6 +32,7 @@ struct CliOptions
     bool overwrite = false;
     bool update = false; // convert again the whole results whose source is newer
     bool portableNames = false; // result names valid on FAT, exFAT and NTFS (also on by default on those)
+    bool renameClashes = false; // results that would clash get numbered names instead of stopping the run
     int jobs = 0; // 0: the processors the process may use
     long bitRate = 0; // bit/s; 0: 64 kbit/s per channel
     Output output = Output::Progress;

@@ -14,10 +14,45 @@ namespace cli {
 
 namespace {
 
-void Convert(const PlannedFile &file, const JobSettings &settings, const std::atomic<bool> &stop,
-             const std::function<void()> &givenUp, FileReport &report)
+using namespace std::chrono_literals;
+
+// How long the output folder's file system may take to answer before a stuck job is blamed on it.
+constexpr auto AnswerWait = 2s;
+
+// Whether the output folder is gone; raises the run's flag when it is.
+bool OutputLost(const JobSettings &settings)
 {
-    JobDeadline deadline(stop, settings.timeLimit, givenUp);
+    if (!settings.output || settings.output->reachable())
+        return false;
+    if (settings.outputLost)
+        *settings.outputLost = true;
+    return true;
+}
+
+void Convert(const PlannedFile &planned, const JobSettings &settings, const std::atomic<bool> &stop,
+             const std::function<void(const std::string &)> &givenUp, FileReport &report)
+{
+    JobDeadline deadline(stop, settings.timeLimit, [&settings, &givenUp] {
+        if (!givenUp)
+            return;
+        if (settings.output && !settings.output->answersWithin(AnswerWait)) {
+            if (settings.outputLost)
+                *settings.outputLost = true;
+            givenUp(std::string(TookTooLongReason) + " (the output folder's file system did not answer)");
+        } else {
+            givenUp(std::string(TookTooLongReason) + " (a read of the source did not return)");
+        }
+    });
+    if (OutputLost(settings)) {
+        report.reason = OutputUnreachableReason;
+        return;
+    }
+    // Every call below names the result through the held output folder; the report keeps its own name.
+    PlannedFile file = planned;
+    if (settings.output)
+        file.destination = settings.output->reach(planned.destination);
+    const auto describe
+        = [&settings](std::string text) { return settings.output ? settings.output->describe(std::move(text)) : text; };
     engine::PublishRules publishing{settings.overwrite, std::nullopt, settings.published};
     // A result of this run under the name (another spelling of it, on a case-insensitive file system),
     // or a file another run or program named there while this one went on, whole or not.
@@ -36,7 +71,7 @@ void Convert(const PlannedFile &file, const JobSettings &settings, const std::at
                         settings.tags && settings.format == engine::OutputFormat::Mp4, settings.measureLoudness},
                        &deadline.stop());
     switch (choice.action) {
-    case PlannedAction::Blocked: report.reason = choice.existing.reason; return;
+    case PlannedAction::Blocked: report.reason = describe(choice.existing.reason); return;
     case PlannedAction::Skip: report.status = FileReport::Status::Skipped; return;
     case PlannedAction::Update:
         // The older result gives way to the new one, as a result that is not whole does.
@@ -44,7 +79,8 @@ void Convert(const PlannedFile &file, const JobSettings &settings, const std::at
         break;
     case PlannedAction::Redo:
         publishing.replaceable = choice.existing.entry;
-        report.warning = "the file under its result's name was no whole result (" + choice.existing.reason + ")";
+        report.warning
+            = "the file under its result's name was no whole result (" + describe(choice.existing.reason) + ")";
         break;
     case PlannedAction::Convert:
     case PlannedAction::Overwrite: break;
@@ -52,7 +88,9 @@ void Convert(const PlannedFile &file, const JobSettings &settings, const std::at
     std::error_code error;
     std::filesystem::create_directories(file.destination.parent_path(), error);
     if (error) {
-        report.reason = "cannot make the folder '" + file.destination.parent_path().string() + "': " + error.message();
+        report.reason = OutputLost(settings)
+            ? OutputUnreachableReason
+            : "cannot make the folder '" + planned.destination.parent_path().string() + "': " + error.message();
         return;
     }
 
@@ -73,9 +111,11 @@ void Convert(const PlannedFile &file, const JobSettings &settings, const std::at
     case engine::ConversionResult::Status::Failed: report.status = FileReport::Status::Failed; break;
     case engine::ConversionResult::Status::Stopped: report.status = FileReport::Status::Stopped; break;
     }
-    report.reason = result.reason;
+    report.reason = describe(result.reason);
+    if (report.status == FileReport::Status::Failed && OutputLost(settings))
+        report.reason = std::string(OutputUnreachableReason) + " (" + report.reason + ")";
     if (!result.warning.empty())
-        report.warning += (report.warning.empty() ? "" : "; ") + result.warning;
+        report.warning += (report.warning.empty() ? "" : "; ") + describe(result.warning);
     if (report.status == FileReport::Status::Stopped && deadline.expired()) {
         report.status = FileReport::Status::Failed;
         report.reason = TookTooLongReason;
@@ -89,7 +129,7 @@ void Convert(const PlannedFile &file, const JobSettings &settings, const std::at
 } // namespace
 
 FileReport RunConversionJob(const PlannedFile &file, const JobSettings &settings, const std::atomic<bool> &stop,
-                            const std::function<void()> &givenUp)
+                            const std::function<void(const std::string &)> &givenUp)
 {
     const auto start = std::chrono::steady_clock::now();
     FileReport report;

@@ -5,6 +5,7 @@
 #include "cli/file_report.h"
 #include "cli/job_deadline.h"
 #include "engine/conversion.h"
+#include "platform/held_folder.h"
 
 #include <atomic>
 #include <functional>
@@ -15,6 +16,8 @@ namespace cli {
 inline constexpr char TookTooLongReason[] = "took too long";
 /** The reason of a file the run's stop ended, or kept from starting. */
 inline constexpr char InterruptedReason[] = "interrupted";
+/** The reason of a file whose output folder vanished (its mount gone) or stopped answering. */
+inline constexpr char OutputUnreachableReason[] = "the output folder is no longer reachable";
 
 /** What every conversion of a run shares. */
 struct JobSettings
@@ -30,17 +33,23 @@ struct JobSettings
     // it is another run's or program's, which only --overwrite replaces.
     std::int64_t startedNs = 0;
     bool measureLoudness = false; // keep each result's loudness in its report
+    // The output folder, held for the run: every result below it is made through it. Null when
+    // results go beside their sources.
+    const platform::HeldFolder *output = nullptr;
+    // Raised by a job that found the output folder unreachable: the run starts no more files.
+    std::atomic<bool> *outputLost = nullptr;
 };
 
 /**
- * Converts one planned file in process: skipped when a whole result exists (unless
- * settings.overwrite, or settings.update and the source or folder art is newer; a file under the result's name
- * that is no whole result is converted again),
- * its folder made when missing, then the engine's conversion, stopped (leaving no file) when `stop`
- * is raised or the time limit passes. A job that does not end after that calls `givenUp` from
- * another thread. Never throws: every failure is the report's reason.
+ * Converts one planned file in process: failed at once when the output folder is no longer
+ * reachable (and settings.outputLost raised, as when a conversion fails with it gone); skipped when a whole result
+ * exists (unless settings.overwrite, or settings.update and the source or folder art is newer; a file under the
+ * result's name that is no whole result is converted again), its folder made when missing, then the engine's
+ * conversion, stopped (leaving no file) when `stop` is raised or the time limit passes. A job that does not end after
+ * that calls `givenUp` from another thread, with the reason to give: what did not answer, the output folder or the
+ * source. Never throws: every failure is the report's reason.
  */
 FileReport RunConversionJob(const PlannedFile &file, const JobSettings &settings, const std::atomic<bool> &stop,
-                            const std::function<void()> &givenUp = {});
+                            const std::function<void(const std::string &reason)> &givenUp = {});
 
 } // namespace cli

@@ -10,6 +10,7 @@
 #include <map>
 #include <numeric>
 #include <queue>
+#include <set>
 #include <tuple>
 
 namespace cli {
@@ -37,18 +38,89 @@ std::filesystem::path AbsoluteNormal(const std::filesystem::path &path)
 }
 
 // `relative` with each of its folders' names made portable.
-std::filesystem::path PortableFolders(const std::filesystem::path &relative)
+std::filesystem::path PortableFolders(const std::filesystem::path &relative, std::size_t nameBytes)
 {
     std::filesystem::path portable;
     for (const std::filesystem::path &part : relative) {
         if (part == "." || part.empty())
             continue;
-        portable /= part == ".." ? part : std::filesystem::path(PortableName(part.string()));
+        portable /= part == ".." ? part : std::filesystem::path(PortableName(part.string(), nameBytes));
     }
     return portable;
 }
 
+// Numbers the results whose name a source holds or another result keeps (see PlanDestinations).
+void NumberTakenResults(const std::vector<SourceFile> &sources, const std::set<std::filesystem::path> &sourceNames,
+                        std::vector<std::filesystem::path> &destinations, bool foldCase, std::size_t nameBytes)
+{
+    std::map<std::filesystem::path, std::vector<std::size_t>> meeting; // identity -> the sources' indices
+    for (std::size_t i = 0; i < destinations.size(); ++i)
+        meeting[ComparablePath(destinations[i], foldCase)].push_back(i);
+    // Every plain name stays reserved, so a number never lands on a name another result keeps.
+    std::set<std::filesystem::path> taken = sourceNames;
+    for (const auto &[identity, members] : meeting)
+        taken.insert(identity);
+    for (auto &[identity, members] : meeting) {
+        std::vector<std::pair<std::string, std::size_t>> ordered; // absolute source path, index
+        for (const std::size_t i : members)
+            ordered.emplace_back(AbsoluteNormal(sources[i].path).native(), i);
+        std::sort(ordered.begin(), ordered.end());
+        const std::size_t keeps = sourceNames.contains(identity) ? 0 : 1;
+        for (std::size_t k = keeps; k < ordered.size(); ++k) {
+            std::filesystem::path &destination = destinations[ordered[k].second];
+            std::filesystem::path numbered;
+            for (int number = 2;; ++number) {
+                numbered = NumberedName(destination, number, nameBytes);
+                if (taken.insert(ComparablePath(numbered, foldCase)).second)
+                    break;
+            }
+            destination = numbered;
+        }
+    }
+}
+
+// Fills otherSpelling: one listing per destination folder, and a look-up of the exact name only
+// where the listing lacks it but holds it in another case.
+void FindOtherSpellings(std::vector<PlannedFile> &files)
+{
+    std::map<std::filesystem::path, std::vector<PlannedFile *>> byFolder;
+    for (PlannedFile &file : files)
+        byFolder[file.destination.parent_path()].push_back(&file);
+    for (const auto &[folder, members] : byFolder) {
+        std::set<std::string> names;
+        std::map<QString, std::string> byFoldedName;
+        std::error_code error;
+        std::filesystem::directory_iterator entry(folder.empty() ? std::filesystem::path(".") : folder, error);
+        for (; !error && entry != std::filesystem::directory_iterator(); entry.increment(error)) {
+            const std::string name = entry->path().filename().string();
+            names.insert(name);
+            byFoldedName.emplace(QString::fromStdString(name).toCaseFolded(), name);
+        }
+        for (PlannedFile *file : members) {
+            const std::string name = file->destination.filename().string();
+            if (names.contains(name))
+                continue;
+            const auto spelled = byFoldedName.find(QString::fromStdString(name).toCaseFolded());
+            if (spelled == byFoldedName.end())
+                continue;
+            // On a file system that tells case apart the other spelling is a file of its own.
+            std::error_code missing;
+            if (std::filesystem::exists(std::filesystem::symlink_status(file->destination, missing)))
+                file->otherSpelling = folder / spelled->second;
+        }
+    }
+}
+
 } // namespace
+
+std::filesystem::path NumberedName(const std::filesystem::path &destination, int number, std::size_t nameBytes)
+{
+    const std::string end = " (" + std::to_string(number) + ")" + destination.extension().string();
+    const std::string stem = destination.stem().string();
+    const std::string_view kept = CutToFit(stem, MaxUtf16Units - std::min(MaxUtf16Units, Utf16Length(end)),
+                                           nameBytes - std::min(nameBytes, end.size()));
+    return destination.parent_path() / (std::string(kept) + end);
+}
 
 std::filesystem::path ComparablePath(const std::filesystem::path &path, bool foldCase)
 {
@@ -71,9 +143,10 @@ std::filesystem::path PlacedPath(const SourceFile &source, const std::filesystem
             below = AbsoluteNormal(source.path).parent_path().lexically_relative(AbsoluteNormal(rules.base));
         else if (rules.keepTree && !source.root.empty())
             below = source.path.parent_path().lexically_relative(source.root);
-        folder = AbsoluteNormal(rules.outputFolder) / (rules.portableNames ? PortableFolders(below) : below);
+        folder = AbsoluteNormal(rules.outputFolder)
+            / (rules.portableNames ? PortableFolders(below, rules.nameBytes) : below);
     }
-    return (folder / (rules.portableNames ? std::filesystem::path(PortableName(name.string())) : name))
+    return (folder / (rules.portableNames ? std::filesystem::path(PortableName(name.string(), rules.nameBytes)) : name))
         .lexically_normal();
 }
 
@@ -95,19 +168,30 @@ DestinationPlan PlanDestinations(const std::vector<SourceFile> &sources, const P
 {
     DestinationPlan plan;
     std::map<std::filesystem::path, std::filesystem::path> sourceAt; // identity -> source
-    std::map<std::filesystem::path, std::filesystem::path> destinationOf; // identity -> its source
     for (const SourceFile &source : sources)
         sourceAt.emplace(ComparablePath(source.path, rules.portableNames), source.path);
 
-    for (const SourceFile &source : sources) {
-        const std::filesystem::path destination = ResultPath(source, rules);
-        const std::filesystem::path identity = ComparablePath(destination, rules.portableNames);
-        if (const auto replaced = sourceAt.find(identity); replaced != sourceAt.end())
-            plan.clashes.push_back({source.path, replaced->second, destination});
-        else if (const auto [earlier, added] = destinationOf.emplace(identity, source.path); !added)
-            plan.clashes.push_back({earlier->second, source.path, destination});
-        plan.files.push_back({source, destination});
+    std::vector<std::filesystem::path> destinations;
+    for (const SourceFile &source : sources)
+        destinations.push_back(ResultPath(source, rules));
+    if (rules.renameClashes) {
+        std::set<std::filesystem::path> sourceNames;
+        for (const auto &[identity, source] : sourceAt)
+            sourceNames.insert(identity);
+        NumberTakenResults(sources, sourceNames, destinations, rules.portableNames, rules.nameBytes);
+    } else {
+        std::map<std::filesystem::path, std::filesystem::path> destinationOf; // identity -> its source
+        for (std::size_t i = 0; i < sources.size(); ++i) {
+            const std::filesystem::path identity = ComparablePath(destinations[i], rules.portableNames);
+            if (const auto replaced = sourceAt.find(identity); replaced != sourceAt.end())
+                plan.clashes.push_back({sources[i].path, replaced->second, destinations[i]});
+            else if (const auto [earlier, added] = destinationOf.emplace(identity, sources[i].path); !added)
+                plan.clashes.push_back({earlier->second, sources[i].path, destinations[i]});
+        }
     }
+    for (std::size_t i = 0; i < sources.size(); ++i)
+        plan.files.push_back({sources[i], destinations[i]});
+    FindOtherSpellings(plan.files);
     return plan;
 }
 

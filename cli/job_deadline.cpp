@@ -18,6 +18,7 @@ constexpr auto Standstill = 1ms;
 JobDeadline::JobDeadline(const std::atomic<bool> &runStop, TimeLimit limit, std::function<void()> givenUp)
     : limit_(limit)
     , clock_(platform::ThreadCpuClock::OfCurrentThread())
+    , startUsed_(clock_.used())
     , givenUp_(std::move(givenUp))
     , watcher_([this, &runStop](std::stop_token done) { watch(done, runStop); })
 { }
@@ -36,10 +37,11 @@ void JobDeadline::watch(std::stop_token done, const std::atomic<bool> &runStop)
     auto lastPoll = std::chrono::steady_clock::now();
     auto lastProgress = lastPoll;
     auto stopSince = std::chrono::steady_clock::time_point::max();
-    std::chrono::nanoseconds lastUsed = clock_.used();
+    // The thread ran the pool's earlier jobs: only what it used since this job began counts.
+    std::chrono::nanoseconds lastUsed{0};
     while (!done.stop_requested()) {
         const auto now = std::chrono::steady_clock::now();
-        const std::chrono::nanoseconds used = clock_.used();
+        const std::chrono::nanoseconds used = clock_.used() - startUsed_;
         if (now - lastPoll > PauseGap || used - lastUsed >= Standstill)
             lastProgress = now;
         lastPoll = now;

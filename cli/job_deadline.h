@@ -50,6 +50,7 @@ private:
 
     const TimeLimit limit_;
     const platform::ThreadCpuClock clock_;
+    const std::chrono::nanoseconds startUsed_; // the thread's processor time when the job began
     const std::function<void()> givenUp_;
     std::atomic<long long> audioMilliseconds_{0};
     std::atomic<bool> stop_{false};

@@ -14,6 +14,7 @@
 #include "cli/replaygain_pass.h"
 #include "cli/run_summary.h"
 #include "engine/result_publishing.h"
+#include "platform/held_folder.h"
 #include "platform/processor_count.h"
 #include "platform/staged_file.h"
 #include "platform/stop_signals.h"
@@ -39,11 +40,12 @@ constexpr auto LiveLineInterval = std::chrono::milliseconds(250);
 std::atomic<bool> stopRequested{false};
 
 // Removes the hidden temporary files that killed runs left in the folders this run writes to.
-void RemoveStaleTemporaryFiles(const std::vector<cli::PlannedFile> &files, bool quiet)
+void RemoveStaleTemporaryFiles(const std::vector<cli::PlannedFile> &files, const platform::HeldFolder *output,
+                               bool quiet)
 {
     std::set<std::filesystem::path> folders;
     for (const cli::PlannedFile &file : files)
-        folders.insert(file.destination.parent_path());
+        folders.insert(output ? output->reach(file.destination.parent_path()) : file.destination.parent_path());
     std::size_t removed = 0;
     for (const std::filesystem::path &folder : folders)
         removed += platform::RemoveStaleStagedFiles(folder, {".aac", ".m4a", ".m3u", ".m3u8"}).size();
@@ -106,20 +108,25 @@ int main(int argc, char **argv)
             return cli::ExitStatus::Usage;
         }
     }
-    bool portableNames = options.portableNames;
-    if (!portableNames && !options.outputFolder.empty()) {
+    cli::PlacementRules placement{options.outputFolder,  options.keepTree,      options.baseFolder,
+                                  m4a ? ".m4a" : ".aac", options.portableNames, options.renameClashes};
+    if (!options.outputFolder.empty()) {
         const std::string fileSystem = cli::NameRefusingFileSystemOf(options.outputFolder);
-        portableNames = !fileSystem.empty();
-        if (portableNames && options.output != CliOptions::Output::Quiet)
-            std::fprintf(stderr, "tallowmere-cli: the output folder is on %s: result names are made portable\n",
-                         fileSystem.c_str());
+        placement.nameBytes = cli::PortableNameBytes(fileSystem);
+        if (!placement.portableNames && !fileSystem.empty()) {
+            placement.portableNames = true;
+            if (options.output != CliOptions::Output::Quiet)
+                std::fprintf(stderr, "tallowmere-cli: the output folder is on %s: result names are made portable\n",
+                             fileSystem.c_str());
+        }
     }
-    const cli::PlacementRules placement{options.outputFolder, options.keepTree, options.baseFolder,
-                                        m4a ? ".m4a" : ".aac", portableNames};
+    // Clashes are checked (or numbered) over all the inputs, so that every shard plans the same names.
     cli::DestinationPlan plan = cli::PlanDestinations(sources, placement);
-    // Clashes are checked over all the inputs, so that every shard refuses the same run.
     if (!plan.clashes.empty()) {
         cli::PrintClashes(plan.clashes, {!options.outputFolder.empty(), options.keepTree}, stderr);
+        std::fprintf(stderr,
+                     "tallowmere-cli: or keep every result: --rename-clashes gives the later sources of a "
+                     "clash numbered names, such as 'NAME (2)'\n");
         return cli::ExitStatus::Usage;
     }
     // Playlists name results of every shard, so they are planned over all the inputs.
@@ -161,6 +168,22 @@ int main(int argc, char **argv)
     std::FILE *summaryOut = options.output == CliOptions::Output::Json ? stderr : stdout;
     cli::ProgressReporter progress(options.output, platform::IsTerminal(1), plan.files.size(), bytes);
 
+    // The output folder is held from here on: a mount that vanishes under it fails the run's
+    // files, and never gets results written into the folder beneath the mount point.
+    std::unique_ptr<platform::HeldFolder> output;
+    if (!options.outputFolder.empty()) {
+        std::error_code error;
+        std::filesystem::create_directories(options.outputFolder, error);
+        try {
+            output = std::make_unique<platform::HeldFolder>(options.outputFolder);
+        } catch (const std::system_error &failure) {
+            std::fprintf(stderr, "tallowmere-cli: cannot open the output folder '%s': %s\n",
+                         cli::PrintableText(options.outputFolder).c_str(),
+                         cli::PrintableText(failure.code().message()).c_str());
+            return cli::ExitStatus::SomeFailed;
+        }
+    }
+
     std::vector<cli::FileReport> reports(plan.files.size());
     for (std::size_t i = 0; i < plan.files.size(); ++i) {
         reports[i].source = plan.files[i].source.path;
@@ -168,7 +191,7 @@ int main(int argc, char **argv)
         reports[i].status = cli::FileReport::Status::Stopped;
         reports[i].reason = cli::InterruptedReason;
     }
-    RemoveStaleTemporaryFiles(plan.files, options.output == CliOptions::Output::Quiet);
+    RemoveStaleTemporaryFiles(plan.files, output.get(), options.output == CliOptions::Output::Quiet);
     engine::PublishedResults published;
     cli::JobSettings settings;
     settings.bitRate = options.bitRate;
@@ -179,27 +202,36 @@ int main(int argc, char **argv)
     settings.published = &published;
     settings.startedNs = startedNs;
     settings.measureLoudness = options.replayGain;
+    std::atomic<bool> outputLost{false};
+    settings.output = output.get();
+    settings.outputLost = &outputLost;
     if (options.timeLimitSeconds >= 0)
         settings.timeLimit.fixed = std::chrono::seconds(options.timeLimitSeconds);
     const int jobs = options.jobs > 0 ? options.jobs : platform::UsableProcessorCount();
     std::mutex reportsMutex;
+    // Lines of converted files that the ReplayGain pass may still fail, written once it has run.
+    std::vector<std::size_t> unsettled;
     bool outputFailed = false;
     const std::size_t givenUp = cli::RunJobs(
         jobs, plan.files.size(), stopRequested,
         [&](std::size_t i, cli::JobLease &lease) {
-            const cli::FileReport report = cli::RunConversionJob(plan.files[i], settings, stopRequested, [&, i] {
-                // Stuck inside a read that no stop reaches: the run goes on without it.
-                lease.giveUp([&] {
-                    const std::lock_guard lock(reportsMutex);
-                    reports[i].status = cli::FileReport::Status::Failed;
-                    reports[i].reason = std::string(cli::TookTooLongReason) + " (a read of the source did not return)";
-                    progress.fileFinished(reports[i]);
-                });
-            });
+            const cli::FileReport report
+                = cli::RunConversionJob(plan.files[i], settings, stopRequested, [&, i](const std::string &reason) {
+                      // Stuck inside a call that no stop reaches: the run goes on without it.
+                      lease.giveUp([&] {
+                          const std::lock_guard lock(reportsMutex);
+                          reports[i].status = cli::FileReport::Status::Failed;
+                          reports[i].reason = reason;
+                          progress.fileFinished(reports[i]);
+                      });
+                  });
             if (lease.finish()) {
                 const std::lock_guard lock(reportsMutex);
                 reports[i] = report;
-                progress.fileFinished(report);
+                const bool settled = !options.replayGain || report.status != cli::FileReport::Status::Converted;
+                if (!settled)
+                    unsettled.push_back(i);
+                progress.fileFinished(report, settled);
             }
         },
         [&] {
@@ -209,31 +241,48 @@ int main(int argc, char **argv)
                 outputFailed = true;
                 stopRequested = true;
             }
+            // The output's mount vanished or stalled: no file started now could be written.
+            if (outputLost.load())
+                stopRequested = true;
         },
         LiveLineInterval);
     progress.finish();
     outputFailed = outputFailed || progress.outputFailed();
 
     const std::lock_guard lock(reportsMutex);
-    const bool interrupted = stopRequested.load() && !outputFailed;
-    bool incomplete = outputFailed || !inputs.unreadable.empty();
+    const bool interrupted = stopRequested.load() && !outputFailed && !outputLost.load();
+    bool incomplete = outputFailed || outputLost.load() || !inputs.unreadable.empty();
+    // Files the vanished output kept from being converted fail with it as their reason.
+    if (outputLost.load()) {
+        for (cli::FileReport &report : reports) {
+            if (report.status == cli::FileReport::Status::Stopped) {
+                report.status = cli::FileReport::Status::Failed;
+                report.reason = cli::OutputUnreachableReason;
+            }
+        }
+    }
     if (!stopRequested.load()) {
         if (options.replayGain) {
-            for (const std::string &note : cli::WriteReplayGain(reports, options.format))
+            for (const std::string &note : cli::WriteReplayGain(reports, options.format, output.get()))
                 std::fprintf(stderr, "tallowmere-cli: %s\n", cli::PrintableText(note).c_str());
         }
         // Written after the run: entries of files that failed name their results too, which a
         // later run over the same library makes.
-        for (const std::string &failure : cli::WritePlaylists(playlists.playlists, playlistTargets)) {
+        for (const std::string &failure : cli::WritePlaylists(playlists.playlists, playlistTargets, output.get())) {
             std::fprintf(stderr, "tallowmere-cli: cannot write %s\n", cli::PrintableText(failure).c_str());
             incomplete = true;
         }
     }
+    for (const std::size_t i : unsettled)
+        progress.fileSettled(reports[i]);
     // --quiet has named every failure as it happened. A run stopped by its output counts what it left.
-    if (options.output != CliOptions::Output::Quiet || interrupted || !inputs.unreadable.empty())
-        cli::PrintSummary(reports, inputs.unreadable, stopRequested.load(), summaryOut);
+    if (options.output != CliOptions::Output::Quiet || interrupted || outputLost.load() || !inputs.unreadable.empty())
+        cli::PrintSummary(reports, inputs.unreadable, stopRequested.load() && !outputLost.load(), summaryOut);
     if (outputFailed)
         std::fprintf(stderr, "tallowmere-cli: the report could not be written completely\n");
+    if (outputLost.load())
+        std::fprintf(stderr, "tallowmere-cli: %s: '%s'; the files not converted are converted by a later run\n",
+                     cli::OutputUnreachableReason, cli::PrintableText(output->path().native()).c_str());
     const int status = cli::RunExitStatus(reports, interrupted, incomplete);
     if (givenUp > 0) {
         // Threads still inside a read must not see the process's objects destroyed.

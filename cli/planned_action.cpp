@@ -81,10 +81,20 @@ ActionChoice ChooseAction(const PlannedFile &file, const ActionRules &rules, con
 {
     using State = engine::ExistingResult::State;
     ActionChoice choice;
+    if (!file.otherSpelling.empty()) {
+        // Most likely the result of a source whose name differs from this one's only in case.
+        choice.action = PlannedAction::Blocked;
+        choice.existing.state = State::InTheWay;
+        choice.existing.reason = "its result's name is taken by '" + file.otherSpelling.string()
+            + "', another letter case of it, which this file system holds as the same name; convert the sources "
+              "that clash together with --rename-clashes, or rename one";
+        return choice;
+    }
     choice.existing = engine::JudgeExistingResult(file.destination, file.source.path, stop);
     switch (choice.existing.state) {
     case State::Missing: choice.action = PlannedAction::Convert; break;
     case State::NotWhole: choice.action = PlannedAction::Redo; break;
+    case State::Outdated: choice.action = rules.overwrite ? PlannedAction::Overwrite : PlannedAction::Update; break;
     case State::InTheWay: choice.action = PlannedAction::Blocked; break;
     case State::Whole: {
         const bool changed = rules.update && (SourceIsNewer(file) || (rules.folderArt && FolderArtChanged(file)));

@@ -13,10 +13,11 @@ namespace cli {
 enum class PlannedAction {
     Convert, // no result yet
     Skip, // a whole result exists
-    Update, // a whole result exists, but its source or folder art was modified after it (with --update)
+    Update, // a whole result exists, but its source or folder art was modified after it (with --update),
+            // or a result no longer fits its source, which changed after it was made
     Redo, // the file under the result's name is no whole result
     Overwrite, // a whole result exists and --overwrite replaces it
-    Blocked, // a folder or another entry stands in the way
+    Blocked, // a folder, another entry, or another spelling of the name on a case-insensitive file system
 };
 
 struct ActionChoice
@@ -34,7 +35,10 @@ struct ActionRules
     bool replayGain = false; // results carry ReplayGain: a whole result without it is converted again
 };
 
-/** The action for `file` under `rules`; a result that is not whole is always redone. */
+/**
+ * The action for `file` under `rules`; a result that is not whole is always redone, and an entry
+ * under another spelling of its name (PlannedFile::otherSpelling) always blocks it.
+ */
 ActionChoice ChooseAction(const PlannedFile &file, const ActionRules &rules, const std::atomic<bool> *stop = nullptr);
 
 /**

@@ -145,7 +145,8 @@ std::string RewritePlaylist(const std::string &bytes, const std::filesystem::pat
     return rewritten;
 }
 
-std::vector<std::string> WritePlaylists(const std::vector<PlannedPlaylist> &playlists, const PlaylistTargets &targets)
+std::vector<std::string> WritePlaylists(const std::vector<PlannedPlaylist> &playlists, const PlaylistTargets &targets,
+                                        const platform::HeldFolder *output)
 {
     std::vector<std::string> failures;
     for (const PlannedPlaylist &playlist : playlists) {
@@ -153,14 +154,16 @@ std::vector<std::string> WritePlaylists(const std::vector<PlannedPlaylist> &play
             const std::string bytes
                 = RewritePlaylist(ReadAll(playlist.source), playlist.source.parent_path(),
                                   std::filesystem::absolute(playlist.destination).parent_path(), targets);
-            std::filesystem::create_directories(playlist.destination.parent_path());
-            platform::StagedFile file(playlist.destination);
+            const std::filesystem::path destination
+                = output ? output->reach(playlist.destination) : playlist.destination;
+            std::filesystem::create_directories(destination.parent_path());
+            platform::StagedFile file(destination);
             if (const int error = file.write(bytes.data(), bytes.size()); error != 0)
                 throw std::system_error(error, std::generic_category());
             file.commit();
         } catch (const std::exception &error) {
             failures.push_back("the playlist '" + playlist.destination.string() + "' (from '" + playlist.source.string()
-                               + "'): " + error.what());
+                               + "'): " + (output ? output->describe(error.what()) : error.what()));
         }
     }
     return failures;

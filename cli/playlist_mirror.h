@@ -3,6 +3,7 @@
 
 #include "cli/destination_plan.h"
 #include "cli/input_collection.h"
+#include "platform/held_folder.h"
 
 #include <filesystem>
 #include <map>
@@ -59,8 +60,10 @@ std::string RewritePlaylist(const std::string &bytes, const std::filesystem::pat
 
 /**
  * Writes every planned playlist, rewritten for `targets`, each appearing whole under its name
- * (replacing an earlier copy). Returns what could not be read or written.
+ * (replacing an earlier copy), through the held `output` folder when there is one. Returns what
+ * could not be read or written.
  */
-std::vector<std::string> WritePlaylists(const std::vector<PlannedPlaylist> &playlists, const PlaylistTargets &targets);
+std::vector<std::string> WritePlaylists(const std::vector<PlannedPlaylist> &playlists, const PlaylistTargets &targets,
+                                        const platform::HeldFolder *output = nullptr);
 
 } // namespace cli

@@ -1,17 +1,39 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/portable_file_system.h"
 
+#include "cli/portable_name.h"
+
 #include <array>
-#include <string_view>
+#include <optional>
 #include <utility>
 
 namespace cli {
 
+namespace {
+
+bool IsFuse(std::string_view type)
+{
+    return type == "fuse" || type == "fuseblk" || type.starts_with("fuse.");
+}
+
+// The existing folder that `folder` is or would be made in.
+std::filesystem::path NearestExistingFolder(const std::filesystem::path &folder)
+{
+    std::error_code error;
+    std::filesystem::path existing = std::filesystem::absolute(folder, error).lexically_normal();
+    while (!std::filesystem::is_directory(existing, error) && existing.has_relative_path())
+        existing = existing.parent_path();
+    return existing;
+}
+
+} // namespace
+
 std::string NameRefusingFileSystem(const platform::MountEntry &mount)
 {
-    constexpr std::array<std::pair<std::string_view, std::string_view>, 9> known{{
+    constexpr std::array<std::pair<std::string_view, std::string_view>, 10> known{{
         {"vfat", "FAT"},
         {"msdos", "FAT"},
+        {"fuse.fusefat", "FAT"},
         {"exfat", "exFAT"},
         {"fuse.exfat", "exFAT"},
         {"fuse.exfat-fuse", "exFAT"},
@@ -23,17 +45,32 @@ std::string NameRefusingFileSystem(const platform::MountEntry &mount)
     for (const auto &[type, name] : known)
         if (mount.type == type)
             return std::string(name);
-    if (mount.type == "fuseblk") {
-        const std::string name = platform::BootSectorFileSystem(mount.source);
-        return name.empty() ? "exFAT or NTFS" : name;
-    }
-    return {};
+    if (!IsFuse(mount.type))
+        return {};
+    // A FUSE driver names its mount as it likes; the device or image it serves tells.
+    if (std::string name = platform::BootSectorFileSystem(mount.source); !name.empty())
+        return name;
+    // exfat-fuse and ntfs-3g mount a block device as fuseblk without saying which they are.
+    return mount.type == "fuseblk" ? "exFAT or NTFS" : std::string();
 }
 
 std::string NameRefusingFileSystemOf(const std::filesystem::path &folder)
 {
     const std::optional<platform::MountEntry> mount = platform::MountHolding(folder);
-    return mount ? NameRefusingFileSystem(*mount) : std::string();
+    if (!mount)
+        return {};
+    std::string name = NameRefusingFileSystem(*mount);
+    if (name.empty() && IsFuse(mount->type)
+        && platform::RefusesQuestionMarkInNames(NearestExistingFolder(folder)).value_or(false))
+        name = NameRefusingFileSystemUnnamed;
+    return name;
+}
+
+std::size_t PortableNameBytes(std::string_view fileSystem)
+{
+    const bool countsUtf16
+        = fileSystem == "FAT" || fileSystem == "exFAT" || fileSystem == "NTFS" || fileSystem == "exFAT or NTFS";
+    return countsUtf16 ? Utf16NameMaxBytes : NameMaxBytes;
 }
 
 } // namespace cli

@@ -11,9 +11,6 @@ namespace cli {
 
 namespace {
 
-constexpr std::size_t MaxUtf16Units = 255;
-// What Linux takes for one name on any file system, exFAT and NTFS too.
-constexpr std::size_t MaxBytes = 255;
 constexpr std::string_view Refused = "?:*\"<>|\\/";
 
 bool IsContinuationByte(char c)
@@ -25,33 +22,6 @@ bool IsContinuationByte(char c)
 std::size_t Utf16Units(char lead)
 {
     return static_cast<unsigned char>(lead) >= 0xF0 ? 2 : 1;
-}
-
-std::size_t Utf16Length(std::string_view text)
-{
-    std::size_t units = 0;
-    for (const char c : text)
-        if (!IsContinuationByte(c))
-            units += Utf16Units(c);
-    return units;
-}
-
-// The longest start of `text` within `units` UTF-16 units and `bytes` bytes, ending on a
-// character boundary.
-std::string_view CutToFit(std::string_view text, std::size_t units, std::size_t bytes)
-{
-    std::size_t used = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (IsContinuationByte(text[i]))
-            continue;
-        std::size_t end = i + 1;
-        while (end < text.size() && IsContinuationByte(text[end]))
-            ++end;
-        if (used + Utf16Units(text[i]) > units || end > bytes)
-            return text.substr(0, i);
-        used += Utf16Units(text[i]);
-    }
-    return text;
 }
 
 void DropTrailingDotsAndSpaces(std::string &name)
@@ -74,7 +44,32 @@ bool IsReservedDeviceName(std::string_view stem)
 
 } // namespace
 
-std::string PortableName(std::string_view raw)
+std::size_t Utf16Length(std::string_view text)
+{
+    std::size_t units = 0;
+    for (const char c : text)
+        if (!IsContinuationByte(c))
+            units += Utf16Units(c);
+    return units;
+}
+
+std::string_view CutToFit(std::string_view text, std::size_t units, std::size_t bytes)
+{
+    std::size_t used = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (IsContinuationByte(text[i]))
+            continue;
+        std::size_t end = i + 1;
+        while (end < text.size() && IsContinuationByte(text[end]))
+            ++end;
+        if (used + Utf16Units(text[i]) > units || end > bytes)
+            return text.substr(0, i);
+        used += Utf16Units(text[i]);
+    }
+    return text;
+}
+
+std::string PortableName(std::string_view raw, std::size_t maxBytes)
 {
     // FAT, exFAT and NTFS hold UTF-16 names: bytes that are no UTF-8 are read as the Latin-1 they
     // most often are in old libraries.
@@ -96,13 +91,14 @@ std::string PortableName(std::string_view raw)
     if (IsReservedDeviceName(std::string_view(portable).substr(0, firstDot)))
         portable.insert(firstDot == std::string::npos ? portable.size() : firstDot, "_");
 
-    if (Utf16Length(portable) > MaxUtf16Units || portable.size() > MaxBytes) {
+    if (Utf16Length(portable) > MaxUtf16Units || portable.size() > maxBytes) {
         const std::size_t lastDot = portable.rfind('.');
-        const std::string extension
-            = lastDot != std::string::npos && lastDot > 0 && portable.size() - lastDot < MaxBytes / 2
+        const std::string extension = lastDot != std::string::npos && lastDot > 0
+                && Utf16Length(std::string_view(portable).substr(lastDot)) < MaxUtf16Units / 2
+                && portable.size() - lastDot < maxBytes / 2
             ? portable.substr(lastDot)
             : std::string();
-        std::string stem(CutToFit(portable, MaxUtf16Units - Utf16Length(extension), MaxBytes - extension.size()));
+        std::string stem(CutToFit(portable, MaxUtf16Units - Utf16Length(extension), maxBytes - extension.size()));
         DropTrailingDotsAndSpaces(stem);
         portable = stem + extension;
     }

@@ -72,19 +72,33 @@ ProgressReporter::ProgressReporter(CliOptions::Output output, bool terminal, std
     , columns_(columns ? std::move(columns) : [out] { return platform::TerminalColumns(fileno(out)); })
 { }
 
-void ProgressReporter::fileFinished(const FileReport &report)
+void ProgressReporter::fileFinished(const FileReport &report, bool settled)
 {
     const std::lock_guard lock(mutex_);
     if (report.status != FileReport::Status::Stopped)
         ++done_;
     bytesDone_ += report.sourceBytes;
     audioSeconds_ += report.audioSeconds;
-    const bool failed = report.status == FileReport::Status::Failed;
-    failed_ += failed ? 1 : 0;
+    failed_ += report.status == FileReport::Status::Failed ? 1 : 0;
     if (!report.warning.empty())
         std::fprintf(errors_, "%swarning: %s: %s\n", live_ ? "\n" : "", DisplayPath(report.source).c_str(),
                      PrintableText(report.warning).c_str());
+    if (settled)
+        writeLine(report);
+    else if (live_)
+        drawLiveLine();
+}
 
+void ProgressReporter::fileSettled(const FileReport &report)
+{
+    const std::lock_guard lock(mutex_);
+    failed_ += report.status == FileReport::Status::Failed ? 1 : 0;
+    writeLine(report);
+}
+
+void ProgressReporter::writeLine(const FileReport &report)
+{
+    const bool failed = report.status == FileReport::Status::Failed;
     switch (output_) {
     case CliOptions::Output::Json:
         std::fprintf(out_, "%s\n", JsonLine(report).c_str());
@@ -103,7 +117,8 @@ void ProgressReporter::fileFinished(const FileReport &report)
             std::fprintf(out_, "\r%sfailed: %s: %s\n", ClearLine, DisplayPath(report.source).c_str(),
                          PrintableText(report.reason).c_str());
         }
-        drawLiveLine();
+        if (!finished_)
+            drawLiveLine();
         return;
     }
     switch (report.status) {
@@ -148,6 +163,7 @@ void ProgressReporter::finish()
         return;
     const std::lock_guard lock(mutex_);
     drawLiveLine();
+    finished_ = true;
     std::fputc('\n', out_);
     std::fflush(out_);
 }

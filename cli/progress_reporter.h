@@ -26,7 +26,14 @@ public:
     ProgressReporter(CliOptions::Output output, bool terminal, std::size_t files, std::uintmax_t bytes,
                      std::FILE *out = stdout, std::FILE *errors = stderr, std::function<int()> columns = {});
 
-    void fileFinished(const FileReport &report);
+    /**
+     * Counts a finished file and writes its line. With `settled` false the line waits for
+     * fileSettled(): a pass after the run (ReplayGain) may still fail the file, and no line may
+     * call converted a file that the run then counts as failed.
+     */
+    void fileFinished(const FileReport &report, bool settled = true);
+    /** Writes the line of a file counted unsettled, with its status after the pass. */
+    void fileSettled(const FileReport &report);
     /** Redraws the live line; called now and then while the jobs run. */
     void tick();
     /** Whether a report line could not be written (a closed pipe, a full disk). */
@@ -36,6 +43,7 @@ public:
 
 private:
     std::string liveLine() const;
+    void writeLine(const FileReport &report);
     void drawLiveLine();
 
     CliOptions::Output output_;
@@ -46,6 +54,7 @@ private:
     std::FILE *errors_;
     mutable std::mutex mutex_;
     std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+    bool finished_ = false; // the live line has ended
     std::size_t done_ = 0;
     std::size_t failed_ = 0;
     std::uintmax_t bytesDone_ = 0;

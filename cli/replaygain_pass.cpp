@@ -10,7 +10,8 @@
 
 namespace cli {
 
-std::vector<std::string> WriteReplayGain(std::vector<FileReport> &reports, engine::OutputFormat format)
+std::vector<std::string> WriteReplayGain(std::vector<FileReport> &reports, engine::OutputFormat format,
+                                         const platform::HeldFolder *output)
 {
     std::map<std::filesystem::path, std::vector<FileReport *>> folders;
     for (FileReport &report : reports)
@@ -34,14 +35,14 @@ std::vector<std::string> WriteReplayGain(std::vector<FileReport> &reports, engin
                 continue;
             try {
                 // The rewritten result is a new file: its note is written again, with what it said of the art.
-                const std::optional<std::string> folderArt = engine::NotedFolderArt(report->destination);
-                engine::AddTagsToResult(report->destination, format,
-                                        engine::ReplayGainFields(report->loudness->measured(), album));
+                const std::filesystem::path result = output ? output->reach(report->destination) : report->destination;
+                const std::optional<std::string> folderArt = engine::NotedFolderArt(result);
+                engine::AddTagsToResult(result, format, engine::ReplayGainFields(report->loudness->measured(), album));
                 if (const std::optional<platform::FileSnapshot> source = platform::SnapshotOf(report->source))
-                    engine::NoteWholeResult(report->destination, *source, folderArt);
+                    engine::NoteWholeResult(result, *source, folderArt);
             } catch (const std::exception &error) {
                 report->status = FileReport::Status::Failed;
-                report->reason = error.what();
+                report->reason = output ? output->describe(error.what()) : error.what();
             }
         }
     }

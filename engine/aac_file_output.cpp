@@ -186,12 +186,25 @@ void AacFileOutput::writeTrailer()
         check(AVERROR(EIO), "cannot write");
 }
 
-bool AacFileOutput::commit(platform::StagedFile::Publish publish)
+void AacFileOutput::finish()
 {
+    if (finished_)
+        return;
     writeTrailer();
     check(io_->error, "cannot write");
     if (packets_ == 0)
         throw std::runtime_error("the result would be empty");
+    try {
+        file_.sync();
+    } catch (const std::system_error &error) {
+        throw std::runtime_error(std::string(error.what()));
+    }
+    finished_ = true;
+}
+
+bool AacFileOutput::commit(platform::StagedFile::Publish publish)
+{
+    finish();
     try {
         file_.commit(publish);
     } catch (const std::system_error &error) {

@@ -47,6 +47,11 @@ public:
      * NoReplace and the name was taken at that instant.
      */
     bool commit(platform::StagedFile::Publish publish = platform::StagedFile::Publish::Replace);
+    /**
+     * Writes the end of the file and flushes it to disk: what commit() would otherwise wait for,
+     * so that a stop raised meanwhile (a stalled disk) is seen before the file takes its name.
+     */
+    void finish();
 
 private:
     struct Release
@@ -64,6 +69,7 @@ private:
     std::filesystem::path destination_;
     platform::StagedFile file_;
     int writeError_ = 0; // errno of the first failed write
+    bool finished_ = false; // its end written and flushed to disk
     std::unique_ptr<AVIOContext, Release> io_;
     std::unique_ptr<AVFormatContext, Release> format_;
     const AVCodecContext *encoder_;

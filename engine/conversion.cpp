@@ -186,9 +186,14 @@ ConversionResult ConvertOrThrow(const ConversionRequest &request)
     if (file->now() != file->opened() || platform::SnapshotOf(request.source) != file->opened())
         throw std::runtime_error(SourceChangedReason);
 
+    // The slow part of naming it first: a stop raised while the disk stalled is seen before the name is taken.
+    result.finish();
+    ThrowIfStopped(request);
     ConversionResult converted;
     const bool named = PublishResult(request.destination, file->opened(), request.publishing,
                                      [&](platform::StagedFile::Publish publish) {
+                                         // Raised while another job held the naming and stalled.
+                                         ThrowIfStopped(request);
                                          if (!result.commit(publish))
                                              return false;
                                          // Before the run notes the result's identity: the note moves its change time.

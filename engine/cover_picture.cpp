@@ -46,6 +46,29 @@ void ReadJpegSize(std::string_view bytes, int &width, int &height)
     }
 }
 
+// The kind of an image that is neither JPEG nor PNG, from its signature; empty when unknown.
+std::string OtherKindName(std::string_view bytes)
+{
+    if (bytes.starts_with("GIF87a") || bytes.starts_with("GIF89a"))
+        return "gif";
+    if (bytes.size() >= 12 && bytes.starts_with("RIFF") && bytes.substr(8, 4) == "WEBP")
+        return "webp";
+    if (bytes.starts_with("BM"))
+        return "bmp";
+    if (bytes.starts_with(std::string_view("II*\0", 4)) || bytes.starts_with(std::string_view("MM\0*", 4)))
+        return "tiff";
+    if (bytes.size() >= 12 && bytes.substr(4, 4) == "ftyp") {
+        const std::string_view brand = bytes.substr(8, 4);
+        if (brand == "avif" || brand == "avis")
+            return "avif";
+        if (brand == "heic" || brand == "heix" || brand == "mif1")
+            return "heif";
+    }
+    if (bytes.starts_with("\xFF\x0A") || bytes.starts_with(std::string_view("\0\0\0\x0CJXL ", 8)))
+        return "jpegxl";
+    return {};
+}
+
 } // namespace
 
 std::string CoverProblem(const CoverPicture &picture)
@@ -87,6 +110,8 @@ CoverPicture PictureFromImageBytes(std::string bytes)
             picture.width = BigEndian(view, 16, 4);
             picture.height = BigEndian(view, 20, 4);
         }
+    } else {
+        picture.kindName = OtherKindName(view);
     }
     picture.bytes = std::move(bytes);
     return picture;

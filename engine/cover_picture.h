@@ -24,7 +24,10 @@ struct CoverPicture
 /** Why `picture` cannot go into an MP4 file as its cover (not JPEG or PNG, cut short, no size); empty when it can. */
 std::string CoverProblem(const CoverPicture &picture);
 
-/** A picture from an image file's bytes: its kind from its signature, its size from its header. */
+/**
+ * A picture from an image file's bytes: its kind from its signature (named for the warning when
+ * it is GIF, WebP, BMP, TIFF, AVIF, HEIF or JPEG XL), its size from its header.
+ */
 CoverPicture PictureFromImageBytes(std::string bytes);
 
 } // namespace engine

@@ -131,6 +131,26 @@ ExistingResult NotWhole(const platform::FileSnapshot &entry, std::string reason)
     return {ExistingResult::State::NotWhole, std::move(reason), entry};
 }
 
+// Whether the source changed after the result was made: a note that still holds for the result
+// (one that did not match names the source as it was then), or, without one, the times.
+bool SourceChangedSince(const std::filesystem::path &destination, const platform::FileSnapshot &result,
+                        const platform::FileSnapshot &source)
+{
+    if (ValidNoteOf(destination))
+        return true;
+    return source.modifiedNs > result.modifiedNs;
+}
+
+// An AAC file whose length does not fit its source's.
+ExistingResult UnfitResult(const std::filesystem::path &destination, const platform::FileSnapshot &entry,
+                           const platform::FileSnapshot &result, const std::optional<platform::FileSnapshot> &source,
+                           std::string reason)
+{
+    if (source && SourceChangedSince(destination, result, *source))
+        return {ExistingResult::State::Outdated, "its source changed after it was made", entry};
+    return NotWhole(entry, std::move(reason));
+}
+
 } // namespace
 
 ExistingResult JudgeExistingResult(const std::filesystem::path &destination, const std::filesystem::path &source,
@@ -173,10 +193,10 @@ ExistingResult JudgeExistingResult(const std::filesystem::path &destination, con
         const double seconds = CountSourceSeconds(file, decoder, stop, warning);
         const double expected = seconds * NearestAacSampleRate(decoder.codec()->sample_rate) / SamplesPerFrame;
         if (count->frames < std::floor(expected) - ToleranceFrames)
-            return NotWhole(*entry, "shorter than its source");
+            return UnfitResult(destination, *entry, *result, sourceNow, "shorter than its source");
         // Priming and the last frame's padding add two frames to a whole result; far more is another source's.
         if (count->frames > std::ceil(expected) + 2 + ToleranceFrames)
-            return NotWhole(*entry, "longer than its source");
+            return UnfitResult(destination, *entry, *result, sourceNow, "longer than its source");
     } catch (const std::exception &) {
         // The source cannot be counted: its conversion would fail anyway, so the file stays.
     }

@@ -17,18 +17,21 @@ struct ExistingResult
         Missing,
         Whole, // an AAC file holding a frame for every 1024 samples of the source, within two frames
         NotWhole, // empty, no AAC, shorter than the source, or a link to nothing: converted again
+        Outdated, // an AAC file that no longer fits its source, which changed after it was made
         InTheWay, // a folder or another entry a result may not replace
     };
     State state = State::Missing;
-    std::string reason; // why it is not whole, or what is in the way
-    platform::FileSnapshot entry; // the entry itself, for a NotWhole one
+    std::string reason; // why it is not whole or outdated, or what is in the way
+    platform::FileSnapshot entry; // the entry itself, for a NotWhole or Outdated one
 };
 
 /**
  * Judges the entry under `destination` against `source`. A result this engine checked and named
  * carries a note of the two files' sizes and times, so a rerun over a finished library reads no
  * audio; any other file is counted: its ADTS frames, or the packets of its MP4 track, against the
- * source's frame count. A source that cannot be counted leaves an existing AAC file whole.
+ * source's frame count. A source that cannot be counted leaves an existing AAC file whole. An AAC
+ * file whose count does not fit is Outdated rather than NotWhole when its source changed after it
+ * was made: by its note, which then names the source as it was, or, without one, by the times.
  */
 ExistingResult JudgeExistingResult(const std::filesystem::path &destination, const std::filesystem::path &source,
                                    const std::atomic<bool> *stop = nullptr);

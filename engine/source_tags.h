@@ -39,10 +39,12 @@ bool IsCommonTagName(const std::string &key);
  * the audio stream's (Vorbis comments in Ogg and Opus) and an APEv2 tag at the end of the file.
  * When two name the same field, the first in that order wins. ID3v1 and RIFF INFO text, which
  * declares no encoding, is read as Latin-1 (RIFF INFO as UTF-8 when it is valid UTF-8); bytes
- * that are not valid UTF-8 anywhere else are replaced by U+FFFD with a warning. The cover is the
- * attached picture whose type is front cover, else the first; when the source carries none, the
- * album art of its folder, `folderCover` (FindFolderCover), when given. A picture that cannot be
- * carried is left out with a warning.
+ * that are not valid UTF-8 anywhere else are replaced by U+FFFD with a warning. What libavformat
+ * drops from an ID3v2 tag at the start of the file is read here: UTF-16 text without a byte-order
+ * mark, and pictures of a type it does not know. The cover is the attached picture whose type is
+ * front cover, else the first; when the source carries none, the album art of its folder,
+ * `folderCover` (FindFolderCover), when given. A picture that cannot be carried is left out with
+ * a warning.
  */
 SourceTags ReadSourceTags(const std::filesystem::path &source, const AVFormatContext *container, const AVStream *audio,
                           const std::optional<std::filesystem::path> &folderCover = std::nullopt);

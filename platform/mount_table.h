@@ -28,9 +28,17 @@ std::optional<MountEntry> FindMount(std::string_view mountInfo, unsigned major, 
 std::optional<MountEntry> MountHolding(const std::filesystem::path &path);
 
 /**
- * The file system a block device holds by its boot sector's name: "exFAT", "NTFS" or "FAT" (as
- * fuseblk mounts of exfat-fuse and ntfs-3g leave it unsaid); empty when unknown or unreadable.
+ * The file system that a block device or an image file holds, by its boot sector: "exFAT", "NTFS"
+ * or "FAT" (as FUSE mounts such as exfat-fuse's and ntfs-3g's fuseblk leave it unsaid); empty when
+ * unknown, unreadable, or `source` is no absolute path to a device or a regular file.
  */
-std::string BootSectorFileSystem(const std::filesystem::path &device);
+std::string BootSectorFileSystem(const std::filesystem::path &source);
+
+/**
+ * Whether the file system holding the existing `folder` refuses a name with "?" that it takes
+ * without: tried by making and removing two hidden files there. Nothing when no file can be made
+ * there (no permission, read-only, full).
+ */
+std::optional<bool> RefusesQuestionMarkInNames(const std::filesystem::path &folder);
 
 } // namespace platform

@@ -40,6 +40,11 @@ public:
      * code is EEXIST when another file holds the name.
      */
     void commit(Publish publish = Publish::Replace);
+    /**
+     * Flushes the data to disk ahead of commit(), whose own flush then has little left to do: a
+     * caller can look at its stop between the slow part and the naming. Throws std::system_error.
+     */
+    void sync();
 
     const std::filesystem::path &temporaryPath() const { return temporary_; }
 

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/file_system.h"
+#include "platform/file_mode.h"
 
 #include <QFile>
 
@@ -184,8 +185,8 @@ int FillCopy(int source, const struct stat &sourceStatus, int copy, int permissi
         return error;
     // Only the permission bits travel, never set-user-ID and the like.
     const mode_t mode = permissions >= 0 ? static_cast<mode_t>(permissions) : sourceStatus.st_mode;
-    if (::fchmod(copy, mode & 0777) != 0)
-        return errno;
+    if (const int error = platform::SetModeWhereKept(copy, mode & 0777))
+        return error;
     const struct timespec times[2] = {{0, UTIME_OMIT}, sourceStatus.st_mtim};
     if (::futimens(copy, times) != 0)
         return errno;
@@ -400,8 +401,8 @@ int ReplaceWithOwnFile(const QString &path, QByteArrayView bytes, unsigned permi
         return errno;
     int error = WriteAll(file.get(), bytes.data(), bytes.size());
     // Exactly these bits, whatever the umask left of them.
-    if (!error && ::fchmod(file.get(), static_cast<mode_t>(permissions)) != 0)
-        error = errno;
+    if (!error)
+        error = platform::SetModeWhereKept(file.get(), static_cast<mode_t>(permissions));
     const int closeError = file.close();
     if (!error)
         error = closeError;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -84,30 +85,56 @@ std::optional<MountEntry> MountHolding(const std::filesystem::path &path)
     return FindMount(text, major(status.st_dev), minor(status.st_dev), resolved);
 }
 
-std::string BootSectorFileSystem(const std::filesystem::path &device)
+std::string BootSectorFileSystem(const std::filesystem::path &source)
 {
-    // Only a block device is opened: a source such as a FIFO would never answer.
+    // Only a block device or a regular file (an image) is opened: a source such as a FIFO would
+    // never answer, and a relative "source" is a driver's name, not a path.
     struct stat status
     { };
-    if (::stat(device.c_str(), &status) != 0 || !S_ISBLK(status.st_mode))
+    if (!source.is_absolute() || ::stat(source.c_str(), &status) != 0
+        || !(S_ISBLK(status.st_mode) || S_ISREG(status.st_mode)))
         return {};
-    const int fd = ::open(device.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return {};
-    char sector[90] = {};
+    unsigned char sector[512] = {};
     const ssize_t read = ::pread(fd, sector, sizeof sector, 0);
     ::close(fd);
-    if (read < static_cast<ssize_t>(sizeof sector))
+    // FAT, exFAT and NTFS boot sectors all end in 55 AA.
+    if (read < static_cast<ssize_t>(sizeof sector) || sector[510] != 0x55 || sector[511] != 0xAA)
         return {};
-    const std::string_view name(sector + 3, 8);
-    if (name == "EXFAT   ")
+    const auto text = [&](std::size_t offset, std::size_t size) {
+        return std::string_view(reinterpret_cast<const char *>(sector) + offset, size);
+    };
+    if (text(3, 8) == "EXFAT   ")
         return "exFAT";
-    if (name == "NTFS    ")
+    if (text(3, 8) == "NTFS    ")
         return "NTFS";
     // FAT12/16 name their type at 54, FAT32 at 82.
-    if (std::string_view(sector + 54, 3) == "FAT" || std::string_view(sector + 82, 3) == "FAT")
+    if (text(54, 3) == "FAT" || text(82, 3) == "FAT")
         return "FAT";
     return {};
+}
+
+std::optional<bool> RefusesQuestionMarkInNames(const std::filesystem::path &folder)
+{
+    // A pair of names that differ by one "?": the plain one shows that the folder takes new files.
+    std::string plain = (folder / ".tallowmere-probe-XXXXXX").string();
+    const int fd = ::mkstemp(plain.data());
+    if (fd < 0)
+        return std::nullopt;
+    ::close(fd);
+    const std::string marked = plain + "?";
+    const int markedFd = ::open(marked.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int error = errno;
+    ::unlink(plain.c_str());
+    if (markedFd >= 0) {
+        ::close(markedFd);
+        ::unlink(marked.c_str());
+        return false;
+    }
+    // Drivers tell it differently: EINVAL, EPERM, even ENOENT.
+    return error != EEXIST && error != EDQUOT && error != ENOSPC;
 }
 
 } // namespace platform

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/staged_file.h"
+#include "platform/file_mode.h"
 
 #include <algorithm>
 #include <array>
@@ -88,10 +89,11 @@ std::string TemporaryName(const std::filesystem::path &target, bool shortened)
     const std::string extension = target.extension().string();
     if (shortened) {
         for (std::size_t cut = 0; cut < AddedLength && !stem.empty(); ++cut) {
-            // Whole UTF-8 characters go: continuation bytes are 10xxxxxx.
-            do
+            // Whole UTF-8 characters go: the continuation bytes (10xxxxxx), then the lead byte.
+            while (!stem.empty() && (static_cast<unsigned char>(stem.back()) & 0xC0) == 0x80)
                 stem.pop_back();
-            while (!stem.empty() && (static_cast<unsigned char>(stem.back()) & 0xC0) == 0x80);
+            if (!stem.empty())
+                stem.pop_back();
         }
     }
     return "." + stem + extension + std::string(RandomPart);
@@ -167,9 +169,17 @@ long long StagedFile::seek(long long offset, int whence)
     return position < 0 ? -errno : position;
 }
 
+void StagedFile::sync()
+{
+    if (::fsync(fd_) != 0)
+        ThrowErrno(errno, "cannot write '" + target_.string() + "'");
+}
+
 void StagedFile::commit(Publish publish)
 {
-    if (::fchmod(fd_, DefaultFileMode()) != 0 || ::fsync(fd_) != 0)
+    if (const int error = SetModeWhereKept(fd_, DefaultFileMode()))
+        ThrowErrno(error, "cannot write '" + target_.string() + "'");
+    if (::fsync(fd_) != 0)
         ThrowErrno(errno, "cannot write '" + target_.string() + "'");
     const int fd = fd_;
     fd_ = -1;

@@ -9,12 +9,15 @@
 #include "support/exfat_file_system.h"
 #include "support/media_helpers.h"
 #include "support/sanitizer_build.h"
+#include "support/small_file_system.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -307,6 +310,91 @@ TEST_F(CliIntegrity, OnACaseInsensitiveStickNoResultReplacesAnotherOrItsSource)
     }
 }
 
+TEST_F(CliIntegrity, AStickPulledMidRunStopsTheRunAndNothingLandsBeneathItsMountPoint)
+{
+    ASSERT_EQ(::geteuid(), 0u) << "an exFAT image can only be mounted as root";
+    ExfatFileSystem stick(path("stick.img"), path("stick"), 64);
+    ASSERT_TRUE(stick.mounted()) << stick.problem().toStdString();
+    const QString first = mp3(QStringLiteral("lib/00.mp3"), {44100, 2, 10.0});
+    constexpr int Files = 24;
+    for (int i = 1; i < Files; ++i)
+        ASSERT_TRUE(QFile::copy(first, path(QStringLiteral("lib/%1.mp3").arg(i, 2, 10, QLatin1Char('0')))));
+
+    QProcess run;
+    start(run, {"-j", "1", "-o", "stick/Music", "lib"});
+    QElapsedTimer waited;
+    waited.start();
+    while (QDir(path("stick/Music")).entryList({"*.aac"}, QDir::Files).isEmpty() && waited.elapsed() < 60000)
+        QThread::msleep(10);
+    ASSERT_TRUE(stick.detach());
+    ASSERT_TRUE(run.waitForFinished(120000));
+    const QByteArray output = run.readAllStandardOutput();
+    const QByteArray errors = run.readAllStandardError();
+    EXPECT_EQ(run.exitCode(), 1) << output.constData();
+    EXPECT_TRUE(errors.contains("the output folder is no longer reachable")) << errors.constData();
+    const std::map<QString, QString> failed = SummarySection(output, FailedHeading);
+    EXPECT_FALSE(failed.empty()) << output.constData();
+    for (const auto &[source, reason] : failed)
+        EXPECT_TRUE(reason.startsWith("the output folder is no longer reachable")) << reason.toStdString();
+    // The folder beneath the mount point is as it was: empty.
+    EXPECT_EQ(QDir(path("stick")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+
+    // Put back, the stick holds what the run finished, and a rerun finishes the rest.
+    ASSERT_TRUE(stick.remount()) << stick.problem().toStdString();
+    const ProcessResult again = cli({"-j", "2", "-o", "stick/Music", "lib"});
+    EXPECT_EQ(again.exitCode, 0) << again.standardOutput.constData();
+    eachResultWhole(path("lib"), path("stick/Music"));
+}
+
+TEST_F(CliIntegrity, JsonLinesSummaryAndStatusAgreeWhenTheReplayGainPassFails)
+{
+    ASSERT_EQ(::geteuid(), 0u) << "a small tmpfs can only be mounted as root";
+    // A folder picture that no compression shrinks makes each result large, so that the results
+    // fit the output but the copy the ReplayGain pass writes beside one of them does not.
+    for (int i = 1; i <= 3; ++i)
+        mp3(QStringLiteral("Music/%1.mp3").arg(i), {44100, 2, 2.0 + i});
+    const ProcessResult cover = RunProcess("ffmpeg",
+                                           {"-nostdin", "-v", "error", "-f", "lavfi", "-i",
+                                            "nullsrc=s=900x900,geq=random(1)*255:random(2)*255:random(3)*255",
+                                            "-frames:v", "1", "-q:v", "1", path("Music/cover.jpg")});
+    ASSERT_EQ(cover.exitCode, 0) << cover.standardError.constData();
+    const QStringList arguments{"--json", "--format", "m4a", "--replaygain", "-j", "1", "Music"};
+    const ProcessResult measure = cli(QStringList{"-o", "measure"} + arguments);
+    ASSERT_EQ(measure.exitCode, 0) << measure.standardError.constData();
+    qint64 total = 0;
+    qint64 largest = 0;
+    for (const QString &result : EntriesOf(path("measure"))) {
+        const qint64 size = QFileInfo(path("measure/" + result)).size() + 4096; // each takes whole pages
+        total += size;
+        largest = std::max(largest, size);
+    }
+    ASSERT_GT(largest, 500 * 1024) << "the folder picture was not carried";
+    const SmallFileSystem small(path("small"), (total + largest / 2) / 1024);
+    ASSERT_TRUE(small.mounted());
+
+    const ProcessResult run = cli(QStringList{"-o", "small"} + arguments);
+    EXPECT_EQ(run.exitCode, 1) << run.standardError.constData();
+    std::map<QString, QString> statuses;
+    for (const QByteArray &line : run.standardOutput.split('\n')) {
+        if (line.isEmpty())
+            continue;
+        const QJsonObject object = QJsonDocument::fromJson(line).object();
+        EXPECT_FALSE(statuses.count(object["source"].toString())) << "two lines for one file: " << line.constData();
+        statuses[object["source"].toString()] = object["status"].toString();
+    }
+    EXPECT_EQ(statuses.size(), 3u) << run.standardOutput.constData();
+    const std::map<QString, QString> failed = SummarySection(run.standardError, FailedHeading);
+    EXPECT_FALSE(failed.empty()) << run.standardError.constData();
+    int converted = 0;
+    for (const auto &[source, status] : statuses) {
+        EXPECT_EQ(status, failed.count(source) ? "failed" : "converted") << source.toStdString();
+        converted += status == "converted";
+    }
+    EXPECT_TRUE(run.standardError.contains(
+        QStringLiteral("%1 converted, 0 skipped, %2 failed").arg(converted).arg(3 - converted).toUtf8()))
+        << run.standardError.constData();
+}
+
 TEST_F(CliIntegrity, AClosedTerminalOrPipeStopsTheRunWithNoTemporaryFileLeft)
 {
     for (int i = 0; i < 4; ++i)
@@ -528,6 +616,25 @@ TEST_F(CliIntegrity, TheTimeLimitOptionEndsALongFileOrIsTurnedOff)
     const ProcessResult unlimited = cli({"--time-limit", "0", "-o", "out", "short.mp3"});
     EXPECT_EQ(unlimited.exitCode, 0) << unlimited.standardError.constData();
     EXPECT_EQ(ResultProblem(path("out/short.aac"), shortSource).toStdString(), "");
+}
+
+TEST_F(CliIntegrity, TheTimeLimitIsEachFilesOwnWhateverTheLibraryTakesTogether)
+{
+    // Each file takes a fraction of the limit; together, on one or two workers, many times it.
+    const QString first = mp3(QStringLiteral("lib/00.mp3"), {44100, 2, 10.0});
+    constexpr int Files = 30;
+    for (int i = 1; i < Files; ++i)
+        ASSERT_TRUE(QFile::copy(first, path(QStringLiteral("lib/%1.mp3").arg(i, 2, 10, QLatin1Char('0')))));
+    for (const char *jobs : {"1", "2"}) {
+        SCOPED_TRACE(jobs);
+        QDir(path("out")).removeRecursively();
+        const ProcessResult run = cli({"--time-limit", "1", "-j", jobs, "-o", "out", "lib"}, 10 * 60 * 1000);
+        EXPECT_EQ(run.exitCode, 0) << run.standardOutput.constData();
+        const QStringList results = EntriesOf(path("out"));
+        ASSERT_EQ(results.size(), Files) << run.standardOutput.constData();
+        for (const QString &result : {results.first(), results.last()})
+            EXPECT_EQ(ResultProblem(path("out/" + result), first).toStdString(), "");
+    }
 }
 
 TEST_F(CliIntegrity, TheLongestNameAndAHeaderOverstatingWholeFramesConvert)

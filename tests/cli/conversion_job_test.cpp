@@ -5,6 +5,7 @@
 #include "cli/job_pool.h"
 
 #include "support/conversion_checks.h"
+#include "support/exfat_file_system.h"
 #include "support/media_helpers.h"
 
 #include <QFile>
@@ -13,7 +14,10 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <mutex>
 #include <thread>
+
+#include <unistd.h>
 
 namespace {
 
@@ -106,6 +110,58 @@ TEST(JobPool, AJobStuckWhereNoStopReachesItIsGivenUpOnAndTheRunEnds)
     EXPECT_EQ(abandoned, 2u);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
     release->store(true);
+}
+
+TEST(ConversionJob, AStalledOutputIsNamedAsTheOutputAndGetsNoLateResult)
+{
+    ASSERT_EQ(::geteuid(), 0u) << "an exFAT image can only be mounted as root";
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    ExfatFileSystem stick(folder.filePath("stick.img"), folder.filePath("stick"), 32);
+    ASSERT_TRUE(stick.mounted()) << stick.problem().toStdString();
+    const SineWav tone{44100, 2, 5.0};
+    const QString wav = folder.filePath(QStringLiteral("tone.wav"));
+    const QString mp3 = folder.filePath(QStringLiteral("tone.mp3"));
+    ASSERT_TRUE(WriteBytes(wav, SineWavBytes(tone)) && EncodeMp3(wav, mp3));
+
+    const platform::HeldFolder output(folder.filePath("stick").toStdString());
+    std::atomic<bool> lost{false};
+    cli::JobSettings settings;
+    settings.timeLimit.standstill = 1s;
+    settings.output = &output;
+    settings.outputLost = &lost;
+    const cli::PlannedFile file{{mp3.toStdString(), {}, static_cast<std::uintmax_t>(QFile(mp3).size())},
+                                folder.filePath(QStringLiteral("stick/tone.aac")).toStdString()};
+    std::mutex mutex;
+    std::string givenUpReason;
+    const std::atomic<bool> stop{false};
+    ASSERT_TRUE(stick.stall(true));
+    cli::FileReport report;
+    std::thread job([&] {
+        report = cli::RunConversionJob(file, settings, stop, [&](const std::string &reason) {
+            const std::lock_guard lock(mutex);
+            givenUpReason = reason;
+        });
+    });
+    for (int waited = 0; waited < 200; ++waited) {
+        {
+            const std::lock_guard lock(mutex);
+            if (!givenUpReason.empty())
+                break;
+        }
+        std::this_thread::sleep_for(50ms);
+    }
+    {
+        const std::lock_guard lock(mutex);
+        EXPECT_EQ(givenUpReason,
+                  std::string(cli::TookTooLongReason) + " (the output folder's file system did not answer)");
+    }
+    EXPECT_TRUE(lost.load());
+    // The mount answers again: the job ends, and what it was making never takes the result's name.
+    ASSERT_TRUE(stick.stall(false));
+    job.join();
+    EXPECT_NE(report.status, Status::Converted);
+    EXPECT_EQ(EntriesOf(folder.filePath("stick")), QStringList());
 }
 
 } // namespace

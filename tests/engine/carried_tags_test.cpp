@@ -81,6 +81,31 @@ QByteArray Id3Picture(int version, char type, const QByteArray &jpeg)
     return Id3Frame(version, "APIC", QByteArray("\0image/jpeg\0", 12) + type + QByteArray("\0", 1) + jpeg);
 }
 
+// An attached picture as other taggers write it: `format` a MIME type (a v2.2 PIC's three
+// letters), and the encoding and description (with their terminator) as given.
+QByteArray Id3PictureAs(int version, const QByteArray &format, char type, char encoding, const QByteArray &description,
+                        const QByteArray &image)
+{
+    const QByteArray head = version == 2 ? format.left(3) : format + '\0';
+    return Id3Frame(version, version == 2 ? "PIC" : "APIC", encoding + head + type + description + image);
+}
+
+// `text` in UTF-16 without a byte-order mark: little-endian as Windows taggers write it, or big-endian.
+QByteArray Utf16(QStringView text, bool bigEndian = false)
+{
+    QByteArray bytes;
+    for (const QChar c : text) {
+        const char high = char(c.unicode() >> 8);
+        const char low = char(c.unicode() & 0xFF);
+        bytes += bigEndian ? high : low;
+        bytes += bigEndian ? low : high;
+    }
+    return bytes;
+}
+
+const QByteArray Utf16End(2, '\0');
+const QByteArray NoDescription(1, '\0'); // in Latin-1
+
 // A 128-byte ID3v1.1 tag with its text as given (Latin-1 bytes).
 QByteArray Id3v1Tag(const QByteArray &title, const QByteArray &artist, char track)
 {
@@ -178,8 +203,8 @@ protected:
         return path(name);
     }
 
-    // A JPEG of `size` pixels; noise makes it large.
-    QByteArray jpeg(const QString &name, const QString &source)
+    // A picture from lavfi `source`, of the kind its name's extension gives; noise makes it large.
+    QByteArray picture(const QString &name, const QString &source)
     {
         return ReadBytes(ffmpeg({"-f", "lavfi", "-i", source, "-frames:v", "1", "-q:v", "2", path(name)}));
     }
@@ -248,7 +273,7 @@ TEST_F(CarriedTags, AnApeTagAfterTheAudioIsNeverDecoded)
 {
     constexpr int Samples = 81061;
     const QByteArray audio = ReadBytes(mp3("song.mp3", 44100, 2, Samples));
-    const QByteArray cover = jpeg("cover art.jpg", "testsrc=s=64x48");
+    const QByteArray cover = picture("cover art.jpg", "testsrc=s=64x48");
     // Whole MPEG frames of another sound, and the same cut short and out of step.
     const QByteArray frames = ReadBytes(mp3("other.mp3", 44100, 2, 11025, {"-t"}));
     ASSERT_FALSE(audio.isEmpty());
@@ -280,10 +305,14 @@ TEST_F(CarriedTags, AnApeTagAfterTheAudioIsNeverDecoded)
 TEST_F(CarriedTags, TagsAndCoverReachTheResultFromEveryFormat)
 {
     // Not named as album art (cover, folder, front, album), which a source without a picture would take.
-    const QByteArray back = jpeg("back.jpg", "color=c=red:s=32x24");
-    const QByteArray front = jpeg("front picture.jpg", "testsrc=s=48x40");
+    const QByteArray back = picture("back.jpg", "color=c=red:s=32x24");
+    const QByteArray front = picture("front picture.jpg", "testsrc=s=48x40");
+    const QByteArray webp = picture("front.webp", "testsrc=s=40x30");
+    const QByteArray gif = picture("front.gif", "testsrc=s=40x30");
     ASSERT_FALSE(back.isEmpty());
     ASSERT_FALSE(front.isEmpty());
+    ASSERT_TRUE(webp.startsWith("RIFF") && webp.mid(8, 4) == "WEBP");
+    ASSERT_TRUE(gif.startsWith("GIF8"));
     const QString plainMp3 = mp3("plain.mp3", 44100, 2, 44123);
     const QByteArray audio = ReadBytes(plainMp3);
     const auto withTag = [&](const QString &name, const QByteArray &before, const QByteArray &after = {}) {
@@ -399,6 +428,60 @@ TEST_F(CarriedTags, TagsAndCoverReachTheResultFromEveryFormat)
          {"artist=After"},
          front,
          ""},
+        // libavformat drops UTF-16 frames without a byte-order mark; taggers read them little-endian.
+        {"ID3v2.3 UTF-16 without a byte-order mark",
+         [&] {
+             return withTag("nobom.mp3",
+                            Id3Tag(3,
+                                   Id3Text(3, "TSSE", "LAME") + Id3Text(3, "TIT2", Utf16(u"Tïtle Ω"), 1)
+                                       + Id3Text(3, "TPE1", Utf16(u"Björk"), 1)
+                                       + Id3Text(3, "TALB", Utf16(u"Big End", true), 1)
+                                       + Id3Frame(3, "COMM", "\1eng" + Utf16End + Utf16(u"Noté"))
+                                       + Id3Frame(3, "TXXX", '\1' + Utf16(u"MOOD") + Utf16End + Utf16(u"Calm"))));
+         },
+         {"title=Tïtle Ω", "artist=Björk", "album=Big End", "comment=Noté", "MOOD=Calm"},
+         {},
+         ""},
+        {"ID3v2.3 UTF-16 without a byte-order mark, a lone surrogate",
+         [&] {
+             return withTag("nobom-bad.mp3",
+                            Id3Tag(3, Id3Text(3, "TIT2", Utf16(u"ok") + QByteArray("\x3C\xD8", 2), 1)));
+         },
+         {"title=ok\uFFFD"},
+         {},
+         "not valid text"},
+        {"ID3v2.3 JPEG cover with a UTF-16 description without a byte-order mark",
+         [&] {
+             return withTag("nobom-cover.mp3",
+                            Id3Tag(3, Id3PictureAs(3, "image/jpeg", 3, 1, Utf16(u"Front") + Utf16End, front)));
+         },
+         {},
+         front,
+         ""},
+        // libavformat leaves out pictures of a type it does not know.
+        {"ID3v2.3 WebP front cover",
+         [&] {
+             return withTag(
+                 "webp.mp3",
+                 Id3Tag(3, Id3Text(3, "TIT2", "Web") + Id3PictureAs(3, "image/webp", 3, 0, NoDescription, webp)));
+         },
+         {"title=Web"},
+         {},
+         "cover picture was left out: it is webp"},
+        {"ID3v2.4 JPEG back cover and WebP front cover",
+         [&] {
+             return withTag(
+                 "webp-front.mp3",
+                 Id3Tag(4, Id3Picture(4, 4, back) + Id3PictureAs(4, "image/webp", 3, 0, NoDescription, webp)));
+         },
+         {},
+         {},
+         "cover picture was left out: it is webp"},
+        {"ID3v2.2 GIF cover",
+         [&] { return withTag("gif.mp3", Id3Tag(2, Id3PictureAs(2, "GIF", 3, 0, NoDescription, gif))); },
+         {},
+         {},
+         "cover picture was left out: it is gif"},
         {"cut-short front cover",
          [&] {
              return withTag("cut.mp3",
@@ -457,7 +540,7 @@ TEST_F(CarriedTags, TagsAndCoverReachTheResultFromEveryFormat)
 
 TEST_F(CarriedTags, Id3InRawAacHoldsTextOnlyAndTheSamePackets)
 {
-    const QByteArray cover = jpeg("noise.jpg", "nullsrc=s=256x256,geq=random(1)*255:128:128");
+    const QByteArray cover = picture("noise.jpg", "nullsrc=s=256x256,geq=random(1)*255:128:128");
     ASSERT_GE(cover.size(), 40 * 1024);
     const QString source = path("covered.mp3");
     ASSERT_TRUE(WriteBytes(source,

@@ -4,7 +4,9 @@
 #include "support/media_helpers.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QThread>
 
 namespace {
 
@@ -37,6 +39,33 @@ ExfatFileSystem::ExfatFileSystem(const QString &image, const QString &folder, qi
         return;
     loopDevice_ = QString::fromUtf8(loop.standardOutput.trimmed());
     problem_ = Failure("mount.exfat-fuse", RunProcess("mount.exfat-fuse", {loopDevice_, folder}));
+}
+
+bool ExfatFileSystem::detach()
+{
+    const bool detached = RunProcess("umount", {"--lazy", folder_}).exitCode == 0;
+    if (detached)
+        problem_ = QStringLiteral("detached");
+    return detached;
+}
+
+bool ExfatFileSystem::remount(int waitMs)
+{
+    // A second daemon on the device while the first still flushes would damage the file system.
+    QElapsedTimer waited;
+    waited.start();
+    while (RunProcess("pgrep", {"-f", "exfat-fuse " + loopDevice_}).exitCode == 0) {
+        if (waited.elapsed() > waitMs)
+            return false;
+        QThread::msleep(50);
+    }
+    problem_ = Failure("mount.exfat-fuse", RunProcess("mount.exfat-fuse", {loopDevice_, folder_}));
+    return mounted();
+}
+
+bool ExfatFileSystem::stall(bool stalled)
+{
+    return RunProcess("pkill", {stalled ? "-STOP" : "-CONT", "-f", "exfat-fuse " + loopDevice_}).exitCode == 0;
 }
 
 ExfatFileSystem::~ExfatFileSystem()

@@ -20,6 +20,13 @@ public:
     /** Why it could not be mounted; empty when it is. */
     const QString &problem() const { return problem_; }
 
+    /** Unmounts it lazily, as a stick pulled: open files keep the detached file system alive. */
+    bool detach();
+    /** Mounts it again once its earlier daemon has ended (within `waitMs`): the stick put back. */
+    bool remount(int waitMs = 30000);
+    /** Stops its daemon, so that every call on the file system waits, as on a stalled mount; or lets it go on. */
+    bool stall(bool stalled);
+
 private:
     QString folder_;
     QString loopDevice_;

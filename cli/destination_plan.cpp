@@ -164,14 +164,17 @@ bool LiesBelow(const std::filesystem::path &path, const std::filesystem::path &f
     return stop == absoluteFolder.end() && pathStop != absolutePath.end();
 }
 
-DestinationPlan PlanDestinations(const std::vector<SourceFile> &sources, const PlacementRules &rules)
+DestinationPlan PlanDestinations(std::vector<SourceFile> sources, const PlacementRules &rules)
 {
     DestinationPlan plan;
-    std::map<std::filesystem::path, std::filesystem::path> sourceAt; // identity -> source
-    for (const SourceFile &source : sources)
-        sourceAt.emplace(ComparablePath(source.path, rules.portableNames), source.path);
+    // By identity as text (a path keeps a list of its parts besides), to the source's index: a
+    // library of 100,000 files is planned in tens of megabytes.
+    std::map<std::string, std::size_t> sourceAt;
+    for (std::size_t i = 0; i < sources.size(); ++i)
+        sourceAt.emplace(ComparablePath(sources[i].path, rules.portableNames).native(), i);
 
     std::vector<std::filesystem::path> destinations;
+    destinations.reserve(sources.size());
     for (const SourceFile &source : sources)
         destinations.push_back(ResultPath(source, rules));
     if (rules.renameClashes) {
@@ -180,17 +183,18 @@ DestinationPlan PlanDestinations(const std::vector<SourceFile> &sources, const P
             sourceNames.insert(identity);
         NumberTakenResults(sources, sourceNames, destinations, rules.portableNames, rules.nameBytes);
     } else {
-        std::map<std::filesystem::path, std::filesystem::path> destinationOf; // identity -> its source
+        std::map<std::string, std::size_t> destinationOf; // identity -> its source's index
         for (std::size_t i = 0; i < sources.size(); ++i) {
-            const std::filesystem::path identity = ComparablePath(destinations[i], rules.portableNames);
+            std::string identity = ComparablePath(destinations[i], rules.portableNames).native();
             if (const auto replaced = sourceAt.find(identity); replaced != sourceAt.end())
-                plan.clashes.push_back({sources[i].path, replaced->second, destinations[i]});
-            else if (const auto [earlier, added] = destinationOf.emplace(identity, sources[i].path); !added)
-                plan.clashes.push_back({earlier->second, sources[i].path, destinations[i]});
+                plan.clashes.push_back({sources[i].path, sources[replaced->second].path, destinations[i]});
+            else if (const auto [earlier, added] = destinationOf.emplace(std::move(identity), i); !added)
+                plan.clashes.push_back({sources[earlier->second].path, sources[i].path, destinations[i]});
         }
     }
+    plan.files.reserve(sources.size());
     for (std::size_t i = 0; i < sources.size(); ++i)
-        plan.files.push_back({sources[i], destinations[i]});
+        plan.files.push_back({std::move(sources[i]), std::move(destinations[i])});
     FindOtherSpellings(plan.files);
     return plan;
 }

@@ -61,7 +61,7 @@ struct PlacementRules
  * The names thus depend on the set of sources, not on their order. Each result that an existing
  * entry spelled otherwise answers to (a file system that ignores case) notes it as otherSpelling.
  */
-DestinationPlan PlanDestinations(const std::vector<SourceFile> &sources, const PlacementRules &rules);
+DestinationPlan PlanDestinations(std::vector<SourceFile> sources, const PlacementRules &rules);
 
 /**
  * Where a file named `name` that goes with `source` is placed under `rules`: in the folder its

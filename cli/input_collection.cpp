@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <optional>
 #include <cctype>
-#include <map>
 #include <set>
+#include <unordered_map>
 
 namespace cli {
 
@@ -25,6 +25,36 @@ std::filesystem::path Absolute(const std::filesystem::path &path)
 
 const std::vector<std::string> PlaylistExtensions = {"m3u", "m3u8"};
 
+// Which file a name reaches, links resolved: the folder that holds it and its name there. The
+// folder's inode stands for its path, so a walked file needs no call to the file system of its own.
+struct FileIdentity
+{
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::string name;
+    bool operator==(const FileIdentity &) const = default;
+};
+
+struct FileIdentityHash
+{
+    std::size_t operator()(const FileIdentity &file) const
+    {
+        return std::hash<std::string>()(file.name) ^ std::hash<std::uint64_t>()(file.inode * 31 + file.device);
+    }
+};
+
+// The identity of the file `path` reaches through its links; nothing when its folder cannot be read.
+std::optional<FileIdentity> IdentityOf(const std::filesystem::path &path)
+{
+    std::error_code error;
+    const std::filesystem::path resolved = std::filesystem::weakly_canonical(path, error);
+    const std::filesystem::path &file = error ? path : resolved;
+    const std::optional<platform::FileSnapshot> folder = platform::SnapshotOf(file.parent_path());
+    if (!folder)
+        return std::nullopt;
+    return FileIdentity{folder->device, folder->inode, file.filename().native()};
+}
+
 class Walk
 {
 public:
@@ -34,27 +64,30 @@ public:
         , inputs_(inputs)
     { }
 
-    void add(const std::filesystem::path &path, const std::filesystem::path &root)
+    void add(const std::filesystem::path &path, const SharedPath &root, std::optional<FileIdentity> identity)
     {
-        std::error_code error;
-        const std::filesystem::path identity = std::filesystem::weakly_canonical(path, error);
-        if (const auto [first, added] = seen_.emplace(error ? path : identity, path); !added) {
-            // Said only for a file named twice; a walk meets linked files as a matter of course.
-            if (root.empty())
-                inputs_.sameFiles.push_back("'" + path.string() + "' is '" + first->second.string() + "'");
-            return;
+        if (identity) {
+            const auto [first, added] = taken_.emplace(std::move(*identity), inputs_.files.size());
+            if (!added) {
+                // Said only for a file named twice; a walk meets linked files as a matter of course.
+                if (root.empty())
+                    inputs_.sameFiles.push_back("'" + path.string() + "' is '"
+                                                + inputs_.files[first->second].path.string() + "'");
+                return;
+            }
         }
+        std::error_code error;
         const std::uintmax_t size = std::filesystem::file_size(path, error);
         inputs_.files.push_back({path, root, error ? 0 : size});
     }
 
-    void folder(const std::filesystem::path &folder, const std::filesystem::path &root)
+    void folder(const std::filesystem::path &folder, const SharedPath &root)
     {
         const std::optional<platform::FileSnapshot> identity = platform::SnapshotOf(folder);
         if (identity && !folders_.insert({identity->device, identity->inode}).second)
             return; // a link back into the walk
         // The results of an output folder inside a walked one are not sources, nor its playlists.
-        if (folder != root && identity && outputFolder_ && identity->device == outputFolder_->device
+        if (folder != root.get() && identity && outputFolder_ && identity->device == outputFolder_->device
             && identity->inode == outputFolder_->inode)
             return;
         std::error_code error;
@@ -80,7 +113,10 @@ public:
             if (std::filesystem::is_directory(status))
                 this->folder(entry.path(), root);
             else if (std::filesystem::is_regular_file(status) && HasWantedExtension(entry.path(), extensions_))
-                add(entry.path(), root);
+                add(entry.path(), root,
+                    identity && !entry.is_symlink(error)
+                        ? FileIdentity{identity->device, identity->inode, entry.path().filename().native()}
+                        : IdentityOf(entry.path()));
             else if (std::filesystem::is_regular_file(status) && HasWantedExtension(entry.path(), PlaylistExtensions))
                 inputs_.playlists.push_back({entry.path(), root, 0});
         }
@@ -90,7 +126,7 @@ private:
     const std::vector<std::string> &extensions_;
     const std::optional<platform::FileSnapshot> outputFolder_;
     CollectedInputs &inputs_;
-    std::map<std::filesystem::path, std::filesystem::path> seen_; // identity -> the path taken
+    std::unordered_map<FileIdentity, std::size_t, FileIdentityHash> taken_; // -> its place in inputs_.files
     std::set<std::pair<std::uint64_t, std::uint64_t>> folders_;
 };
 
@@ -124,9 +160,9 @@ CollectedInputs CollectInputs(const std::vector<std::string> &paths, const std::
         else if (!std::filesystem::exists(status))
             inputs.missing.push_back(given);
         else if (std::filesystem::is_directory(status))
-            walk.folder(path, path);
+            walk.folder(path, SharedPath(path));
         else
-            walk.add(path, {});
+            walk.add(path, {}, IdentityOf(path));
     }
     return inputs;
 }

@@ -3,16 +3,40 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace cli {
 
+/**
+ * A path held once for the many files that share it: a copy costs a pointer, where a copy of a
+ * std::filesystem::path copies its text and the list of its parts.
+ */
+class SharedPath
+{
+public:
+    SharedPath() = default;
+    SharedPath(std::filesystem::path path) // NOLINT(google-explicit-constructor): stands in for a path
+        : path_(path.empty() ? nullptr : std::make_shared<const std::filesystem::path>(std::move(path)))
+    { }
+    bool empty() const { return !path_; }
+    const std::filesystem::path &get() const
+    {
+        static const std::filesystem::path none;
+        return path_ ? *path_ : none;
+    }
+    operator const std::filesystem::path &() const { return get(); } // NOLINT(google-explicit-constructor)
+
+private:
+    std::shared_ptr<const std::filesystem::path> path_;
+};
+
 /** A file to convert. */
 struct SourceFile
 {
     std::filesystem::path path; // absolute
-    std::filesystem::path root; // the folder it was found under; empty for a file given by name
+    SharedPath root; // the folder it was found under, shared by its files; empty for a file given by name
     std::uintmax_t size = 0; // bytes, for the time left
 };
 

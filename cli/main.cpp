@@ -121,18 +121,15 @@ int main(int argc, char **argv)
         }
     }
     // Clashes are checked (or numbered) over all the inputs, so that every shard plans the same names.
-    cli::DestinationPlan plan = cli::PlanDestinations(sources, placement);
+    cli::DestinationPlan plan = cli::PlanDestinations(std::move(sources), placement);
     if (!plan.clashes.empty()) {
         cli::PrintClashes(plan.clashes, {!options.outputFolder.empty(), options.keepTree}, stderr);
-        std::fprintf(stderr,
-                     "tallowmere-cli: or keep every result: --rename-clashes gives the later sources of a "
-                     "clash numbered names, such as 'NAME (2)'\n");
         return cli::ExitStatus::Usage;
     }
     // Playlists name results of every shard, so they are planned over all the inputs.
     cli::PlaylistPlan playlists;
     cli::PlaylistTargets playlistTargets{{}, placement, options.extensions};
-    if (options.playlists && !options.outputFolder.empty()) {
+    if (options.playlists && !options.outputFolder.empty() && !inputs.playlists.empty()) {
         playlists = cli::PlanPlaylists(inputs.playlists, plan.files, placement);
         if (!playlists.clashes.empty()) {
             cli::PrintClashes(playlists.clashes, {true, options.keepTree, true}, stderr);
@@ -144,9 +141,6 @@ int main(int argc, char **argv)
     }
     if (sharded) {
         plan.files = cli::ShardOf(std::move(plan.files), options.shardIndex, options.shardCount);
-        sources.clear();
-        for (const cli::PlannedFile &file : plan.files)
-            sources.push_back(file.source);
     }
     if (options.list) {
         const cli::ActionRules actionRules{options.overwrite, options.update, options.tags && m4a, options.replayGain};
@@ -162,8 +156,8 @@ int main(int argc, char **argv)
     }
 
     const std::uintmax_t bytes
-        = std::accumulate(sources.begin(), sources.end(), std::uintmax_t{0},
-                          [](std::uintmax_t sum, const cli::SourceFile &s) { return sum + s.size; });
+        = std::accumulate(plan.files.begin(), plan.files.end(), std::uintmax_t{0},
+                          [](std::uintmax_t sum, const cli::PlannedFile &file) { return sum + file.source.size; });
     // With --json the objects alone go to standard output; the summary goes to standard error.
     std::FILE *summaryOut = options.output == CliOptions::Output::Json ? stderr : stdout;
     cli::ProgressReporter progress(options.output, platform::IsTerminal(1), plan.files.size(), bytes);
@@ -184,12 +178,16 @@ int main(int argc, char **argv)
         }
     }
 
+    // A report names its files only where the summary or a pass after the run needs them: a
+    // rerun over a large library holds little more than a status per file.
     std::vector<cli::FileReport> reports(plan.files.size());
-    for (std::size_t i = 0; i < plan.files.size(); ++i) {
+    const auto nameFiles = [&](std::size_t i) {
         reports[i].source = plan.files[i].source.path;
         reports[i].destination = plan.files[i].destination;
-        reports[i].status = cli::FileReport::Status::Stopped;
-        reports[i].reason = cli::InterruptedReason;
+    };
+    for (cli::FileReport &report : reports) {
+        report.status = cli::FileReport::Status::Stopped;
+        report.reason = cli::InterruptedReason;
     }
     RemoveStaleTemporaryFiles(plan.files, output.get(), options.output == CliOptions::Output::Quiet);
     engine::PublishedResults published;
@@ -209,7 +207,8 @@ int main(int argc, char **argv)
         settings.timeLimit.fixed = std::chrono::seconds(options.timeLimitSeconds);
     const int jobs = options.jobs > 0 ? options.jobs : platform::UsableProcessorCount();
     std::mutex reportsMutex;
-    // Lines of converted files that the ReplayGain pass may still fail, written once it has run.
+    // Lines written once the run has ended: of converted files that the ReplayGain pass may still
+    // fail, and of stopped ones, which a vanished output folder makes failures.
     std::vector<std::size_t> unsettled;
     bool outputFailed = false;
     const std::size_t givenUp = cli::RunJobs(
@@ -220,6 +219,7 @@ int main(int argc, char **argv)
                       // Stuck inside a call that no stop reaches: the run goes on without it.
                       lease.giveUp([&] {
                           const std::lock_guard lock(reportsMutex);
+                          nameFiles(i);
                           reports[i].status = cli::FileReport::Status::Failed;
                           reports[i].reason = reason;
                           progress.fileFinished(reports[i]);
@@ -227,8 +227,12 @@ int main(int argc, char **argv)
                   });
             if (lease.finish()) {
                 const std::lock_guard lock(reportsMutex);
-                reports[i] = report;
-                const bool settled = !options.replayGain || report.status != cli::FileReport::Status::Converted;
+                if (report.status == cli::FileReport::Status::Skipped && report.reason.empty() && !options.replayGain)
+                    reports[i].status = report.status;
+                else
+                    reports[i] = report;
+                const bool settled = report.status != cli::FileReport::Status::Stopped
+                    && (!options.replayGain || report.status != cli::FileReport::Status::Converted);
                 if (!settled)
                     unsettled.push_back(i);
                 progress.fileFinished(report, settled);
@@ -254,10 +258,15 @@ int main(int argc, char **argv)
     bool incomplete = outputFailed || outputLost.load() || !inputs.unreadable.empty();
     // Files the vanished output kept from being converted fail with it as their reason.
     if (outputLost.load()) {
-        for (cli::FileReport &report : reports) {
-            if (report.status == cli::FileReport::Status::Stopped) {
-                report.status = cli::FileReport::Status::Failed;
-                report.reason = cli::OutputUnreachableReason;
+        for (std::size_t i = 0; i < reports.size(); ++i) {
+            if (reports[i].status == cli::FileReport::Status::Stopped) {
+                // One that never started has no line yet: it gets one as a failure.
+                if (reports[i].source.empty()) {
+                    nameFiles(i);
+                    unsettled.push_back(i);
+                }
+                reports[i].status = cli::FileReport::Status::Failed;
+                reports[i].reason = cli::OutputUnreachableReason;
             }
         }
     }

@@ -29,7 +29,7 @@ bool SourceIsNewer(const PlannedFile &file)
         return false;
     if (const std::optional<bool> madeFrom = engine::ResultMadeFrom(file.destination, *source))
         return !*madeFrom;
-    return source->modifiedNs > result->modifiedNs;
+    return engine::ModifiedAfter(*source, *result);
 }
 
 // Whether the album art in the source's folder is other than the result was made with: by the

@@ -3,6 +3,8 @@
 
 #include "cli/printable_text.h"
 
+#include <QString>
+
 #include <algorithm>
 
 namespace cli {
@@ -18,6 +20,14 @@ std::size_t CountOf(const std::vector<FileReport> &reports, FileReport::Status s
 std::string Printable(const std::filesystem::path &path)
 {
     return PrintableText(path.native());
+}
+
+// Whether the two sources' names differ only in letter case, which the output's file system ignores.
+bool CaseOnly(const Clash &clash)
+{
+    const QString first = QString::fromStdString(clash.first.stem().string());
+    const QString second = QString::fromStdString(clash.second.stem().string());
+    return first != second && first.compare(second, Qt::CaseInsensitive) == 0;
 }
 
 } // namespace
@@ -63,20 +73,24 @@ void PrintClashes(const std::vector<Clash> &clashes, Placement placement, std::F
             std::fprintf(out, "tallowmere-cli: the result of %s would replace the source itself\n",
                          Printable(clash.first).c_str());
         else
-            std::fprintf(out, "tallowmere-cli: %s and %s would both be converted to %s\n",
+            std::fprintf(out, "tallowmere-cli: %s and %s would both be converted to %s%s\n",
                          Printable(clash.first).c_str(), Printable(clash.second).c_str(),
-                         Printable(clash.destination).c_str());
+                         Printable(clash.destination).c_str(),
+                         CaseOnly(clash) ? " (in either letter case: one name there)" : "");
     }
-    // Sources of one folder that differ only in their extension clash wherever the results go.
+    // Sources of one folder that differ only in their extension clash wherever the results go. One
+    // of them converted alone would still hold the name the other needs: numbering keeps both.
     const bool sameFolder = std::any_of(clashes.begin(), clashes.end(), [](const Clash &clash) {
         return clash.first != clash.second && clash.first.parent_path() == clash.second.parent_path();
     });
     const char *advice = placement.playlists
         ? "leave the playlists out (--no-playlists) or write into another output folder"
         : sameFolder || (placement.outputFolder && placement.keepTree)
-        ? "convert one of them at a time (--ext, or name the file) or rename one"
-        : placement.outputFolder ? "use --keep-tree or another output folder"
-                                 : "use -o DIR to write the results into another folder";
+        ? "keep every result with --rename-clashes (the later sources of a clash get numbered names such as "
+          "'NAME (2)'), or rename one of the sources"
+        : placement.outputFolder
+        ? "use --keep-tree or another output folder, or keep every result with --rename-clashes"
+        : "use -o DIR to write the results into another folder";
     std::fprintf(out, "tallowmere-cli: nothing was converted; %s\n", advice);
 }
 

@@ -150,6 +150,12 @@ ConversionResult ConvertOrThrow(const ConversionRequest &request)
     }
     if (request.tags)
         tags = ReadSourceTags(request.source, decoder.container(), decoder.stream(), folderCover);
+    // A raw AAC file's ID3 tag holds text only: its own picture is left out, and said so.
+    if (tags && tags->cover && request.format == OutputFormat::Adts) {
+        tags->warning += std::string(tags->warning.empty() ? "" : "; ")
+            + "its cover picture was left out: a raw AAC file holds none (--format m4a carries it)";
+        tags->cover.reset();
+    }
     if (tags && request.measureLoudness)
         std::erase_if(tags->fields, [](const TagField &field) { return field.key.starts_with("replaygain_"); });
     std::shared_ptr<LoudnessMeter> loudness;

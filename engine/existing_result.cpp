@@ -203,6 +203,12 @@ ExistingResult JudgeExistingResult(const std::filesystem::path &destination, con
     return {ExistingResult::State::Whole, {}, *entry};
 }
 
+bool ModifiedAfter(const platform::FileSnapshot &source, const platform::FileSnapshot &result)
+{
+    constexpr std::int64_t TimeGrainNs = 2'000'000'000;
+    return source.modifiedNs > result.modifiedNs + TimeGrainNs;
+}
+
 std::optional<bool> ResultMadeFrom(const std::filesystem::path &destination, const platform::FileSnapshot &source)
 {
     const std::optional<platform::FileSnapshot> result = platform::SnapshotOf(destination);

@@ -42,6 +42,13 @@ ExistingResult JudgeExistingResult(const std::filesystem::path &destination, con
  */
 std::optional<bool> ResultMadeFrom(const std::filesystem::path &destination, const platform::FileSnapshot &source);
 
+/**
+ * For a whole result that carries no note: whether the source was modified after the result, by
+ * more than the two seconds to which FAT and exFAT keep times (a result made just after its
+ * source may bear an earlier time there, and would be made again by every --update run).
+ */
+bool ModifiedAfter(const platform::FileSnapshot &source, const platform::FileSnapshot &result);
+
 /** How a note records the folder art a result was made with: the picture's size and time, or none. */
 std::string FolderArtText(const std::optional<platform::FileSnapshot> &art);
 

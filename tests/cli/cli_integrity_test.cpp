@@ -321,7 +321,7 @@ TEST_F(CliIntegrity, AStickPulledMidRunStopsTheRunAndNothingLandsBeneathItsMount
         ASSERT_TRUE(QFile::copy(first, path(QStringLiteral("lib/%1.mp3").arg(i, 2, 10, QLatin1Char('0')))));
 
     QProcess run;
-    start(run, {"-j", "1", "-o", "stick/Music", "lib"});
+    start(run, {"--json", "-j", "1", "-o", "stick/Music", "lib"});
     QElapsedTimer waited;
     waited.start();
     while (QDir(path("stick/Music")).entryList({"*.aac"}, QDir::Files).isEmpty() && waited.elapsed() < 60000)
@@ -330,12 +330,22 @@ TEST_F(CliIntegrity, AStickPulledMidRunStopsTheRunAndNothingLandsBeneathItsMount
     ASSERT_TRUE(run.waitForFinished(120000));
     const QByteArray output = run.readAllStandardOutput();
     const QByteArray errors = run.readAllStandardError();
-    EXPECT_EQ(run.exitCode(), 1) << output.constData();
+    EXPECT_EQ(run.exitCode(), 1) << errors.constData();
     EXPECT_TRUE(errors.contains("the output folder is no longer reachable")) << errors.constData();
-    const std::map<QString, QString> failed = SummarySection(output, FailedHeading);
-    EXPECT_FALSE(failed.empty()) << output.constData();
+    const std::map<QString, QString> failed = SummarySection(errors, FailedHeading);
+    EXPECT_FALSE(failed.empty()) << errors.constData();
     for (const auto &[source, reason] : failed)
         EXPECT_TRUE(reason.startsWith("the output folder is no longer reachable")) << reason.toStdString();
+    // One line per file, with the status the summary gives it.
+    std::map<QString, QString> statuses;
+    for (const QByteArray &line : output.split('\n')) {
+        if (!line.isEmpty())
+            statuses[QJsonDocument::fromJson(line).object()["source"].toString()]
+                = QJsonDocument::fromJson(line).object()["status"].toString();
+    }
+    EXPECT_EQ(statuses.size(), std::size_t{Files}) << output.constData();
+    for (const auto &[source, status] : statuses)
+        EXPECT_EQ(status, failed.count(source) ? "failed" : "converted") << source.toStdString();
     // The folder beneath the mount point is as it was: empty.
     EXPECT_EQ(QDir(path("stick")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
 

@@ -239,14 +239,16 @@ TEST_F(CliMatrix, FoldersAndSourcesVanishingDuringTheRunLoseNothing)
     {
         const char *name;
         std::function<void(const QString &root)> change;
+        const char *outputIs; // what stands under the output folder's name after the run
     } cases[] = {
-        {"output folder deleted", [](const QString &root) { QDir(root + "/out").removeRecursively(); }},
+        {"output folder deleted", [](const QString &root) { QDir(root + "/out").removeRecursively(); }, "nothing"},
         {"output folder replaced by a file",
          [](const QString &root) {
              QDir(root + "/out").removeRecursively();
              WriteBytes(root + "/out", "a file");
-         }},
-        {"sources deleted", [](const QString &root) { QDir(root + "/in").removeRecursively(); }},
+         },
+         "the file"},
+        {"sources deleted", [](const QString &root) { QDir(root + "/in").removeRecursively(); }, "the folder"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -263,14 +265,21 @@ TEST_F(CliMatrix, FoldersAndSourcesVanishingDuringTheRunLoseNothing)
         const Summary summary = ReadSummary(process.readAllStandardOutput());
         EXPECT_EQ(process.exitCode(), summary.failed > 0 ? 1 : 0);
 
-        if (QFileInfo(path("out")).isDir()) {
-            // Made again by the later jobs: only whole results there, no temporary file; the
-            // results made before the folder went are gone with it.
+        if (QString(c.outputIs) == "the folder") {
             eachSourceConvertedOrNamed(in, completeResults(path("out")), summary, false);
-        } else {
-            EXPECT_EQ(ReadBytes(path("out")), QByteArray("a file"));
-            EXPECT_EQ(summary.failed, in.size() - summary.converted);
+            continue;
         }
+        // The folder the run holds is gone: the run stops, makes nothing under its name again, and
+        // names the cause for every file it did not convert.
+        if (QString(c.outputIs) == "the file")
+            EXPECT_EQ(ReadBytes(path("out")), QByteArray("a file"));
+        else
+            EXPECT_FALSE(QFileInfo::exists(path("out")));
+        EXPECT_EQ(summary.failed, in.size() - summary.converted);
+        EXPECT_GT(summary.failed, 0);
+        for (const auto &[source, reason] : summary.reasons)
+            EXPECT_TRUE(reason.contains(QLatin1String("the output folder is no longer reachable")))
+                << reason.toStdString();
     }
 }
 

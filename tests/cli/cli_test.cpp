@@ -3,7 +3,6 @@
 #include "support/media_helpers.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -53,17 +52,6 @@ protected:
 
     ProcessResult cli(const QStringList &arguments) const { return RunProcess(Cli, arguments, 120000, folder_.path()); }
 
-    // Every file below `folder` (relative paths, hidden ones included), sorted.
-    static QStringList filesBelow(const QString &folder)
-    {
-        QStringList files;
-        QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-        while (it.hasNext())
-            files << QDir(folder).relativeFilePath(it.next());
-        files.sort();
-        return files;
-    }
-
     static std::map<QString, QByteArray> contentsOf(const QStringList &files)
     {
         std::map<QString, QByteArray> contents;
@@ -90,7 +78,7 @@ TEST_F(TallowmereCli, ConvertsMp3WavAndFlacFromAFolderEachResultChecked)
         const QString result = path("out/" + QFileInfo(source).completeBaseName() + ".aac");
         EXPECT_EQ(ResultProblem(result, source).toStdString(), "");
     }
-    EXPECT_EQ(filesBelow(path("out")).size(), 4);
+    EXPECT_EQ(FilesBelow(path("out")).size(), 4);
     EXPECT_EQ(contentsOf(sources), before);
 }
 
@@ -101,9 +89,9 @@ TEST_F(TallowmereCli, ResultsAreByteIdenticalWhateverTheJobCount)
             {44100, 2, 1.0 + i * 0.7, WavEncoding::Pcm16, false, 300.0 + 50 * i});
     ASSERT_EQ(cli({"-j", "1", "-o", "one", "in"}).exitCode, 0);
     ASSERT_EQ(cli({"-j2", "--output=two", "in"}).exitCode, 0);
-    const QStringList files = filesBelow(path("one"));
+    const QStringList files = FilesBelow(path("one"));
     ASSERT_EQ(files.size(), 5);
-    EXPECT_EQ(filesBelow(path("two")), files);
+    EXPECT_EQ(FilesBelow(path("two")), files);
     for (const QString &file : files)
         EXPECT_TRUE(ReadBytes(path("one/" + file)) == ReadBytes(path("two/" + file))) << file.toStdString();
 }
@@ -207,7 +195,7 @@ TEST_F(TallowmereCli, BadFilesAmongGoodOnesAreNamedWithReasonsAndTheOthersConver
     ASSERT_TRUE(WriteBytes(path("in/empty.mp3"), {}));
     const QString cut = mp3("in/truncated.mp3", {44100, 2, 4.0});
     ASSERT_TRUE(WriteBytes(cut, ReadBytes(cut).left(static_cast<int>(QFileInfo(cut).size() / 2))));
-    const QStringList sources = filesBelow(path("in"));
+    const QStringList sources = FilesBelow(path("in"));
     const auto before = contentsOf(QStringList(sources).replaceInStrings(QRegularExpression("^"), path("in/")));
 
     const ProcessResult run = cli({"in"});
@@ -222,7 +210,7 @@ TEST_F(TallowmereCli, BadFilesAmongGoodOnesAreNamedWithReasonsAndTheOthersConver
     QStringList expected = QStringList(sources) << "good one.aac"
                                                 << "good two.aac";
     expected.sort();
-    EXPECT_EQ(filesBelow(path("in")), expected);
+    EXPECT_EQ(FilesBelow(path("in")), expected);
     EXPECT_EQ(contentsOf(QStringList(sources).replaceInStrings(QRegularExpression("^"), path("in/"))), before);
 }
 
@@ -251,9 +239,9 @@ TEST_F(TallowmereCli, AnInterruptLeavesOnlyCompleteResultsAndNoTemporaryFile)
         // Signal once the conversions are under way: their temporary files exist.
         QElapsedTimer waited;
         waited.start();
-        while (filesBelow(path("out")).isEmpty() && waited.elapsed() < 20000)
+        while (FilesBelow(path("out")).isEmpty() && waited.elapsed() < 20000)
             QThread::msleep(20);
-        ASSERT_FALSE(filesBelow(path("out")).isEmpty());
+        ASSERT_FALSE(FilesBelow(path("out")).isEmpty());
         QElapsedTimer stopping;
         stopping.start();
         for (const QString &signal : c.signals)
@@ -266,7 +254,7 @@ TEST_F(TallowmereCli, AnInterruptLeavesOnlyCompleteResultsAndNoTemporaryFile)
             EXPECT_TRUE(process.readAllStandardOutput().contains("interrupted"));
         }
         // Only complete results, each one its source's; no hidden temporary file.
-        for (const QString &file : filesBelow(path("out"))) {
+        for (const QString &file : FilesBelow(path("out"))) {
             SCOPED_TRACE(file.toStdString());
             ASSERT_FALSE(file.startsWith('.'));
             EXPECT_EQ(ResultProblem(path("out/" + file), path("in/" + QFileInfo(file).completeBaseName() + ".mp3"))
@@ -287,7 +275,7 @@ TEST_F(TallowmereCli, KeepTreeKeepsEachResultsPathBelowItsFolder)
     mp3("single.mp3");
     const ProcessResult run = cli({"--keep-tree", "-o", "out", "lib", "single.mp3"});
     EXPECT_EQ(run.exitCode, 0) << run.standardError.constData();
-    EXPECT_EQ(filesBelow(path("out")),
+    EXPECT_EQ(FilesBelow(path("out")),
               QStringList({"Artist/Album/one.aac", "Artist/two.aac", "Artist/~tilde.aac", "single.aac", "top.aac"}));
 }
 
@@ -524,7 +512,7 @@ TEST_F(TallowmereCli, ShardsConvertEveryFileOnceAndLikeOneRun)
         mp3(QStringLiteral("lib/%1/track %2.mp3").arg(i % 3).arg(i),
             {44100, 1 + i % 2, 0.3 + 0.05 * i, WavEncoding::Pcm16, false, 200.0 + 30 * i});
     ASSERT_EQ(cli({"--format", "m4a", "-o", "whole", "lib/0", "lib/1", "lib/2"}).exitCode, 0);
-    const QStringList files = filesBelow(path("whole"));
+    const QStringList files = FilesBelow(path("whole"));
     ASSERT_EQ(files.size(), 20);
 
     for (const int count : {1, 3, 7}) {
@@ -553,7 +541,7 @@ TEST_F(TallowmereCli, ShardsConvertEveryFileOnceAndLikeOneRun)
         EXPECT_EQ(converted, listed);
         EXPECT_EQ(converted.size(), 20);
         EXPECT_EQ(converted.removeDuplicates(), 0);
-        ASSERT_EQ(filesBelow(path(out)), files);
+        ASSERT_EQ(FilesBelow(path(out)), files);
         for (const QString &file : files)
             EXPECT_TRUE(ReadBytes(path(out + "/" + file)) == ReadBytes(path("whole/" + file))) << file.toStdString();
     }
@@ -565,7 +553,7 @@ TEST_F(TallowmereCli, ShardsConvertEveryFileOnceAndLikeOneRun)
                       "lib/0", "lib/1", "lib/2", ":::", "1", "2", "3"},
                      120000, folder_.path());
     ASSERT_EQ(parallel.exitCode, 0) << parallel.standardError.constData();
-    ASSERT_EQ(filesBelow(path("byparallel")), files);
+    ASSERT_EQ(FilesBelow(path("byparallel")), files);
     for (const QString &file : files)
         EXPECT_TRUE(ReadBytes(path("byparallel/" + file)) == ReadBytes(path("whole/" + file))) << file.toStdString();
 

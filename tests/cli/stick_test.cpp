@@ -6,7 +6,6 @@
 #include "support/media_helpers.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -107,17 +106,6 @@ protected:
             EXPECT_EQ(ResultProblem(output + "/" + result.result, library + "/" + result.source).toStdString(), "");
         }
         EXPECT_EQ(FilesBelow(output).join(", ").toStdString(), expected.join(", ").toStdString());
-    }
-
-    // Every file below `folder`, hidden ones included, relative to it and sorted.
-    static QStringList FilesBelow(const QString &folder)
-    {
-        QStringList files;
-        QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-        while (it.hasNext())
-            files << QDir(folder).relativeFilePath(it.next());
-        files.sort();
-        return files;
     }
 };
 

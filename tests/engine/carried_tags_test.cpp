@@ -560,7 +560,9 @@ TEST_F(CarriedTags, Id3InRawAacHoldsTextOnlyAndTheSamePackets)
     const QByteArray withTag = ReadBytes(path("tagged.aac"));
     ASSERT_TRUE(withTag.startsWith(QByteArray("ID3\x04", 4)));
     const qsizetype tagSize = 10 + ((withTag[6] << 21) | (withTag[7] << 14) | (withTag[8] << 7) | withTag[9]);
-    EXPECT_LT(tagSize, 1024); // no picture in it
+    EXPECT_LT(tagSize, 1024); // no picture in it, and said so
+    EXPECT_NE(tagged.warning.find("its cover picture was left out: a raw AAC file holds none"), std::string::npos)
+        << tagged.warning;
     EXPECT_EQ(withTag.mid(tagSize), ReadBytes(path("plain.aac"))); // the same AAC frames, byte for byte
     EXPECT_EQ(Codecs(path("tagged.aac")), "aac");
     const QStringList tags = FormatTags(path("tagged.aac"));

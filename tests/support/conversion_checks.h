@@ -13,6 +13,8 @@ QString ConversionProblem(const QString &aac, const SineWav &tone, qint64 frames
 
 /** Every entry of a folder, hidden ones included, sorted by name. */
 QStringList EntriesOf(const QString &folder);
+/** Every file below `folder`, hidden ones included, relative to it and sorted. */
+QStringList FilesBelow(const QString &folder);
 
 /** Copies a file, creating the target's folder first; false when it cannot. */
 bool Copy(const QString &from, const QString &to);

@@ -227,9 +227,10 @@ int main(int argc, char **argv)
                   });
             if (lease.finish()) {
                 const std::lock_guard lock(reportsMutex);
-                if (report.status == cli::FileReport::Status::Skipped && report.reason.empty() && !options.replayGain)
+                if (report.status == cli::FileReport::Status::Skipped && report.reason.empty() && !options.replayGain) {
                     reports[i].status = report.status;
-                else
+                    reports[i].reason.clear();
+                } else
                     reports[i] = report;
                 const bool settled = report.status != cli::FileReport::Status::Stopped
                     && (!options.replayGain || report.status != cli::FileReport::Status::Converted);

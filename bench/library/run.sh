@@ -42,7 +42,7 @@ first_albums=$(((first_files + per_album - 1) / per_album))
 first_files=$((first_albums * per_album))
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tallowmere-library.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+trap '[ -n "${KEEP_WORK:-}" ] || rm -rf "$work"' EXIT
 
 # Album number i (from 0) of the library.
 album_of() { printf 'Artist %03d/Album %02d' $(($1 / 20)) $(($1 % 20)); }

@@ -122,7 +122,8 @@ TEST_F(TallowmereCli, WholeResultsAreSkippedAndAnythingElseUnderTheirNameIsConve
     const QByteArray whole = ReadBytes(result);
     const ProcessResult skipped = cli({source});
     EXPECT_EQ(skipped.exitCode, 0);
-    EXPECT_TRUE(skipped.standardOutput.contains("0 converted, 1 skipped, 0 failed"))
+    // A whole result is a plain skip: the summary names no file for it.
+    EXPECT_TRUE(skipped.standardOutput.endsWith("0 converted, 1 skipped, 0 failed\n"))
         << skipped.standardOutput.constData();
     EXPECT_EQ(ReadBytes(result), whole);
 

@@ -19,13 +19,19 @@ using namespace std::chrono_literals;
 // How long the output folder's file system may take to answer before a stuck job is blamed on it.
 constexpr auto AnswerWait = 2s;
 
-// Whether the output folder is gone; raises the run's flag when it is.
+// Raises the run's flag: the output folder is gone or does not answer, so no file started now could be written.
+void MarkOutputLost(const JobSettings &settings)
+{
+    if (settings.outputLost)
+        *settings.outputLost = true;
+}
+
+// Whether the output folder is gone; marks it lost when it is.
 bool OutputLost(const JobSettings &settings)
 {
     if (!settings.output || settings.output->reachable())
         return false;
-    if (settings.outputLost)
-        *settings.outputLost = true;
+    MarkOutputLost(settings);
     return true;
 }
 
@@ -36,8 +42,7 @@ void Convert(const PlannedFile &planned, const JobSettings &settings, const std:
         if (!givenUp)
             return;
         if (settings.output && !settings.output->answersWithin(AnswerWait)) {
-            if (settings.outputLost)
-                *settings.outputLost = true;
+            MarkOutputLost(settings);
             givenUp(std::string(TookTooLongReason) + " (the output folder's file system did not answer)");
         } else {
             givenUp(std::string(TookTooLongReason) + " (a read of the source did not return)");

@@ -5,6 +5,19 @@
 
 namespace engine {
 
+std::string WithoutUnsynchronisation(std::string_view bytes)
+{
+    // Unsynchronisation put a 0x00 after every 0xFF that a 0x00 or a frame sync's 0b111 followed.
+    std::string kept;
+    kept.reserve(bytes.size());
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        kept += bytes[i];
+        if (static_cast<unsigned char>(bytes[i]) == 0xFF && i + 1 < bytes.size() && bytes[i + 1] == '\0')
+            ++i;
+    }
+    return kept;
+}
+
 std::optional<ResynchronisedTag> ResynchronisedId3Tag(const platform::ReadOnlyFile &file)
 {
     constexpr std::size_t HeaderSize = 10;
@@ -21,14 +34,7 @@ std::optional<ResynchronisedTag> ResynchronisedId3Tag(const platform::ReadOnlyFi
     if (file.readAt(HeaderSize, body.data(), body.size()) != static_cast<std::int64_t>(body.size()))
         return std::nullopt;
 
-    // Unsynchronisation put a 0x00 after every 0xFF that a 0x00 or a frame sync's 0b111 followed.
-    std::string kept;
-    kept.reserve(body.size());
-    for (std::size_t i = 0; i < body.size(); ++i) {
-        kept += body[i];
-        if (static_cast<unsigned char>(body[i]) == 0xFF && i + 1 < body.size() && body[i + 1] == '\0')
-            ++i;
-    }
+    const std::string kept = WithoutUnsynchronisation(body);
     header[5] &= static_cast<unsigned char>(~Unsynchronised);
     for (int byte = 0; byte < 4; ++byte)
         header[9 - byte] = static_cast<unsigned char>((kept.size() >> (7 * byte)) & 0x7F);

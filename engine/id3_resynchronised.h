@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace engine {
 
@@ -24,5 +25,8 @@ struct ResynchronisedTag
  * whole. Nothing for any other file, or a tag running past the end of the file.
  */
 std::optional<ResynchronisedTag> ResynchronisedId3Tag(const platform::ReadOnlyFile &file);
+
+/** ID3v2 bytes with their unsynchronisation undone: each 0xFF 0x00 made 0xFF again. */
+std::string WithoutUnsynchronisation(std::string_view bytes);
 
 } // namespace engine

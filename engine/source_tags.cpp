@@ -321,18 +321,6 @@ bool IsFrameId(std::string_view id)
     return std::all_of(id.begin(), id.end(), [](char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); });
 }
 
-std::string WithoutUnsynchronisation(std::string_view bytes)
-{
-    std::string kept;
-    kept.reserve(bytes.size());
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        kept += bytes[i];
-        if (static_cast<unsigned char>(bytes[i]) == 0xFF && i + 1 < bytes.size() && bytes[i + 1] == '\0')
-            ++i;
-    }
-    return kept;
-}
-
 // The ID3v2 tag at the start of `source`, whole and with a v2.2 or v2.3 tag's unsynchronisation
 // undone; empty when there is none or it cannot be read.
 std::string Id3v2TagBytes(const std::filesystem::path &source)

@@ -81,6 +81,12 @@ bool IsTemporaryName(const QString &entry)
     return entry.startsWith(QLatin1Char('.')) && entry.contains(QLatin1String(".aac."));
 }
 
+/** Moves a folder away from its name in one step, to "<name>.aside". */
+void MoveAside(const QString &folder)
+{
+    ASSERT_TRUE(QDir().rename(folder, folder + QLatin1String(".aside"))) << folder.toStdString();
+}
+
 class CliMatrix : public ::testing::Test
 {
 protected:
@@ -241,10 +247,12 @@ TEST_F(CliMatrix, FoldersAndSourcesVanishingDuringTheRunLoseNothing)
         std::function<void(const QString &root)> change;
         const char *outputIs; // what stands under the output folder's name after the run
     } cases[] = {
-        {"output folder deleted", [](const QString &root) { QDir(root + "/out").removeRecursively(); }, "nothing"},
+        // The folder leaves its name at once (as a move to the trash does); deleting it file by file
+        // would race with the run's own new files and could leave the folder standing.
+        {"output folder deleted", [](const QString &root) { MoveAside(root + "/out"); }, "nothing"},
         {"output folder replaced by a file",
          [](const QString &root) {
-             QDir(root + "/out").removeRecursively();
+             MoveAside(root + "/out");
              WriteBytes(root + "/out", "a file");
          },
          "the file"},
@@ -254,6 +262,7 @@ TEST_F(CliMatrix, FoldersAndSourcesVanishingDuringTheRunLoseNothing)
         SCOPED_TRACE(c.name);
         QFile::remove(path("out"));
         QDir(path("out")).removeRecursively();
+        QDir(path("out.aside")).removeRecursively();
         QDir(path("in")).removeRecursively();
         const QStringList in = sources("in", 48);
 

@@ -19,6 +19,8 @@ packages=(
   libgtest-dev libgmock-dev
   lame ffmpeg parallel libavcodec-dev libavformat-dev libswresample-dev libavutil-dev libebur128-dev
   fonts-liberation xdg-utils xvfb xauth x11-utils
+  # clicks in the real program's window on Xvfb, for the tests that end it in the middle of a run
+  xdotool
   help2man dpkg-dev lintian appstream desktop-file-utils bash-completion
   clang-format
   # the cluster test: a Slurm cluster of one machine, sshd, jq to read the JSON reports

@@ -79,7 +79,19 @@ QPushButton *MakeButton(QWidget *parent, const char *caption)
 {
     auto *button = new QPushButton(QLatin1String(caption), parent);
     button->setFont(CaptionFont(11.25));
+    // Return and keypad Enter press the focused button, as Space does; Qt gives buttons
+    // that only inside a dialog.
+    button->setAutoDefault(true);
     return button;
+}
+
+QString UnwritableSettingsText(const QString &file, const QString &reason, const QString &applicationTitle)
+{
+    const QString why = reason.isEmpty() ? QString() : QStringLiteral(" (") + reason + QLatin1Char(')');
+    return QStringLiteral("The settings file ") + file + QStringLiteral(" cannot be written") + why
+        + QStringLiteral(". The output folder, the save option, the extension to add and the folders last used will "
+                         "not be remembered after ")
+        + applicationTitle + QStringLiteral(" closes.");
 }
 } // namespace
 
@@ -91,16 +103,30 @@ Form1::Form1(Form1Services services, QWidget *parent)
     , conversionRun_(*this, dialogs_, services_.conversion)
 {
     createControls();
+    // Said once, after the handler that wrote has finished (at start-up, once the window
+    // is up), so that neither start-up nor typing is cut short; the values stay in memory.
+    settings_.setWriteFailureHandler([this](const QString &file, const QString &reason) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, file, reason] {
+                dialogs_.message(UnwritableSettingsText(file, reason, applicationTitle_), applicationTitle_);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
-Form1::~Form1() = default;
+Form1::~Form1()
+{
+    settings_.setWriteFailureHandler({});
+}
 
 void Form1::createControls()
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Form1"));
-    setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                   | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    // The size is fixed: the title bar has the buttons named here and no maximise button.
+    setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                   | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFixedSize(Pixels(8040), Pixels(6720));
     setFont(CaptionFont(9));
     MakeWhite(this);
@@ -310,12 +336,17 @@ void Form1::setMousePointer(int value)
         unsetCursor();
 }
 
+void Form1::abandonConversion()
+{
+    conversionRun_.abandon();
+}
+
 void Form1::closeEvent(QCloseEvent *event)
 {
     // Every setting is stored when it changes, so nothing is lost by ending at once,
     // even in the middle of a conversion, whose tools end and whose files leave TEMP.
     event->accept();
-    conversionRun_.abandon();
+    abandonConversion();
     if (services_.endProcess)
         services_.endProcess();
 }

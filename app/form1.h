@@ -78,6 +78,12 @@ public:
 
     void PushButton2_Click();
     bool isConverting() const { return conversionRun_.isConverting(); }
+    /**
+     * Ends a run in progress as closing the window does: its tools end and its files leave
+     * TEMP. For a process that ends without the window's close (its display lost);
+     * nothing when no run is in progress.
+     */
+    void abandonConversion();
 
     // The file list and the ways of filling and editing it.
     void PushButton1_Click();

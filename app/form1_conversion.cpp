@@ -2,10 +2,13 @@
 // The main window's side of the conversion run: what it reads and shows.
 #include "form1.h"
 
+#include "progress_caption.h"
 #include "base/dialogs.h"
+#include "base/path_utilities.h"
 #include "filelist/file_list_model.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFontMetrics>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -20,6 +23,8 @@ constexpr int MessageMargins = 80;
 // A line of a path is wider than a line of average characters by up to about this share.
 constexpr double WideCharacterAllowance = 1.25;
 constexpr int ShortestMessageLine = 20;
+// Room the progress bar's frame takes on each side of its caption, in pixels.
+constexpr int ProgressCaptionMargin = 6;
 } // namespace
 
 void Form1::PushButton2_Click()
@@ -49,7 +54,8 @@ bool Form1::saveBesideOriginal() const
 
 QString Form1::outputFolder() const
 {
-    return Text1->text();
+    // "~/Music/" is typed as a shell reads it.
+    return ExpandHomeFolder(Text1->text(), QDir::homePath());
 }
 
 void Form1::setBusy(bool busy)
@@ -64,8 +70,10 @@ void Form1::setProgress(double percent)
 
 void Form1::setProgressText(const QString &text)
 {
+    const QString fitted
+        = FittedProgressCaption(text, ProgressBar1->fontMetrics(), ProgressBar1->width() - 2 * ProgressCaptionMargin);
     // The bar shows its text through its format, where "%" is special.
-    ProgressBar1->setFormat(QString(text).replace(QLatin1Char('%'), QStringLiteral("%%")));
+    ProgressBar1->setFormat(QString(fitted).replace(QLatin1Char('%'), QStringLiteral("%%")));
 }
 
 void Form1::message(const QString &text)

@@ -30,6 +30,14 @@ constexpr int SelectionTooLarge = 20476;
 // Screen rows above and below which carrying an item scrolls the list along.
 constexpr int ScrollUpAbove = 305;
 constexpr int ScrollDownFrom = 365;
+
+QString NothingFoundText(const QString &extension, const QString &folder)
+{
+    const QString files = extension == QLatin1String("*")
+        ? QStringLiteral("No files")
+        : QStringLiteral("No .") + extension + QStringLiteral(" files");
+    return files + QStringLiteral(" were found in ") + folder + QStringLiteral(" or the folders in it.");
+}
 } // namespace
 
 void Form1::connectFileList()
@@ -249,7 +257,9 @@ void Form1::PushButton3_Click()
     });
     if (trap.test(102, [&] { return answer.isEmpty(); }))
         return;
-    trap.run(104, [&] { settings_.write(Setting::Extension, answer); });
+    // ".mp3" means mp3, and is remembered so.
+    const QString extension = ExtensionFromAnswer(answer);
+    trap.run(104, [&] { settings_.write(Setting::Extension, extension); });
     trap.run(106, [&] {
         folder
             = BrowseForFolder(dialogs_, QStringLiteral("Please select folder:"), settings_.read(Setting::LastFolder));
@@ -260,11 +270,19 @@ void Form1::PushButton3_Click()
     // The pointer doubles as the busy guard of a conversion run: put back what was there.
     const int pointerBefore = mousePointer_;
     trap.run(112, [&] { setMousePointer(MousePointer::Busy); });
+    qsizetype added = 0;
+    bool walked = false;
     trap.run(114, [&] {
-        AddFilesInTree(folder, QStringLiteral("*.") + answer, dialogs_,
-                       [this](const QStringList &found) { appendToList(found); });
+        AddFilesInTree(folder, QStringLiteral("*.") + extension, dialogs_, [&](const QStringList &found) {
+            added += found.size();
+            appendToList(found);
+        });
+        walked = true;
     });
     trap.run(116, [&] { setMousePointer(pointerBefore); });
+    // A walk that failed has said why in the error box.
+    if (walked && added == 0)
+        dialogs_.message(NothingFoundText(extension, folder), applicationTitle_);
 }
 
 void Form1::PushButton8_Click()

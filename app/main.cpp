@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "clean_up_at_exit.h"
+#include "close_on_stop_signals.h"
 #include "form1.h"
 #include "guarded_application.h"
 #include "qt_dialogs.h"
@@ -44,6 +46,11 @@ int main(int argc, char *argv[])
         = [](const QString &folder) { GShell(folder, 5, QString(), QString(), QStringLiteral("open"), 0); };
 
     Form1 window(services);
+    // A request to end (SIGTERM, SIGHUP, SIGINT) closes the window as the user would; a lost
+    // display ends the program through exit(), which ends a run in progress the same way
+    // first. Either way no tool goes on running and the run's files leave TEMP.
+    CloseOnStopSignals closeOnStopSignals(window);
+    const CleanUpAtExit abandonAtExit([&window] { window.abandonConversion(); });
     dialogs.setOwner(&window);
     window.Form_Load();
     window.move(window.screen()->availableGeometry().center() - window.rect().center());

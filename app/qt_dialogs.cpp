@@ -1,15 +1,46 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "qt_dialogs.h"
 
+#include <QApplication>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QSpacerItem>
 
 namespace {
 // Message texts break lines with bare carriage returns too; Qt's labels need line feeds.
 QString Displayed(QString text)
 {
     return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+}
+
+// What a window manager's title bar needs beside the title's text: the window's icon, the
+// close, minimise and maximise buttons and the room between them, in pixels.
+constexpr int TitleBarButtonsWidth = 140;
+
+// Qt sizes a message box by its text, and allows for the title only 50 pixels besides:
+// a short text under a longer title ("Done." under the application title) had it cut
+// off. The layout's widest row, an empty one here, makes room for the whole title bar.
+void MakeRoomForTitle(QMessageBox &box)
+{
+    auto *layout = qobject_cast<QGridLayout *>(box.layout());
+    if (!layout)
+        return;
+    QFont titleFont = QApplication::font("QMdiSubWindowTitleBar");
+    titleFont.setBold(true);
+    const int titleWidth = QFontMetrics(titleFont).horizontalAdvance(box.windowTitle()) + TitleBarButtonsWidth;
+    const QMargins margins = layout->contentsMargins();
+    layout->addItem(
+        new QSpacerItem(titleWidth - margins.left() - margins.right(), 0, QSizePolicy::Fixed, QSizePolicy::Minimum),
+        layout->rowCount(), 0, 1, layout->columnCount());
+}
+
+int ShowMessageBox(QMessageBox &box)
+{
+    MakeRoomForTitle(box);
+    return box.exec();
 }
 
 // "Description|pattern|..." pairs become Qt's "Description (pattern);;..." filter.
@@ -33,20 +64,22 @@ QtDialogs::QtDialogs(QWidget *owner)
 
 void QtDialogs::errorBox(const QString &text)
 {
-    QMessageBox::warning(owner_, QStringLiteral("Application Error"), Displayed(text), QMessageBox::Ok);
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Application Error"), Displayed(text), QMessageBox::Ok,
+                    owner_);
+    ShowMessageBox(box);
 }
 
 void QtDialogs::message(const QString &text, const QString &caption)
 {
     QMessageBox box(QMessageBox::NoIcon, caption, Displayed(text), QMessageBox::Ok, owner_);
-    box.exec();
+    ShowMessageBox(box);
 }
 
 bool QtDialogs::question(const QString &text, const QString &caption)
 {
     QMessageBox box(QMessageBox::NoIcon, caption, Displayed(text), QMessageBox::Yes | QMessageBox::No, owner_);
     box.setDefaultButton(QMessageBox::Yes);
-    return box.exec() == QMessageBox::Yes;
+    return ShowMessageBox(box) == QMessageBox::Yes;
 }
 
 QString QtDialogs::inputBox(const QString &prompt, const QString &caption, const QString &preset)

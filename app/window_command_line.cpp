@@ -41,7 +41,9 @@ WindowCommandLine ParseWindowCommandLine(const QStringList &arguments)
                        "(pick files, add a whole folder, drag files and folders onto the list, or load the\n"
                        "sample files), choose where the results go, and press \"Start Converting\".\n\n"
                        "Files and folders named on the command line are added to the list as a drop onto it\n"
-                       "adds them: folders are searched for MP3 files."));
+                       "adds them: a file as it is named, a folder with every file in it and in the folders\n"
+                       "within it, whatever its type (names that start with \"~\" are left out, and so are hidden\n"
+                       "files unless read-only)."));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Show this help and exit."));
     const QCommandLineOption version(QStringLiteral("version"), QStringLiteral("Show the version and exit."));

@@ -44,3 +44,14 @@ QString NormalizePath(const QString &path, PathStyle style)
     const QString prefix = style == PathStyle::Windows ? QStringLiteral("\\\\") : QStringLiteral("/");
     return prefix + CollapsePairs(QStringView(path).mid(rest), separator);
 }
+
+QString ExpandHomeFolder(const QString &path, const QString &homeFolder, PathStyle style)
+{
+    const QChar separator = QLatin1Char(SeparatorOf(style));
+    const bool startsWithHome = path == QLatin1String("~") || path.startsWith(QLatin1Char('~') + separator);
+    if (!startsWithHome || homeFolder.isEmpty())
+        return path;
+    // A home folder given with its trailing separator ("/" itself) must not double it.
+    const QString home = homeFolder.endsWith(separator) ? homeFolder.chopped(1) : homeFolder;
+    return home + path.mid(1);
+}

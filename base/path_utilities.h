@@ -20,3 +20,9 @@ QString StripExtension(const QString &text);
  * single slash in POSIX style.
  */
 QString NormalizePath(const QString &path, PathStyle style = NativePathStyle);
+/**
+ * The path with a leading "~" standing alone or before a separator replaced by the home
+ * folder, as a shell reads it ("~/Music" is "/home/x/Music"); any other text, "~x" and a
+ * "~" further in among them, comes back unchanged, as it does when the home folder is empty.
+ */
+QString ExpandHomeFolder(const QString &path, const QString &homeFolder, PathStyle style = NativePathStyle);

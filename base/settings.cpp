@@ -4,6 +4,9 @@
 #include "app_error.h"
 #include "platform/settings_store.h"
 
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
 #include <QSettings>
 
 #include <cmath>
@@ -23,6 +26,23 @@ QString PathOf(const QString &key)
 {
     return QLatin1String(AppSettings::Section) + QLatin1Char('/') + key;
 }
+
+// The store's status tells only that its file could not be written: opening the file as
+// the store would (an existing one in place, a new one through a file beside it) gives
+// the system's reason. Nothing is written.
+QString WhyNotWritable(const QString &file)
+{
+    if (QFileInfo::exists(file)) {
+        QFile existing(file);
+        if (!existing.open(QIODevice::WriteOnly | QIODevice::Append))
+            return existing.errorString();
+    }
+    QSaveFile fresh(file);
+    if (!fresh.open(QIODevice::WriteOnly))
+        return fresh.errorString();
+    fresh.cancelWriting();
+    return {};
+}
 } // namespace
 
 QString AppSettings::read(const QString &key, const QString &defaultValue) const
@@ -40,12 +60,13 @@ QString AppSettings::read(const SettingKey &key) const
 
 void AppSettings::write(const QString &key, const QString &value)
 {
+    // The store keeps what it could not write, so reads in this run still give it back.
     store_->setValue(PathOf(key), value);
     store_->sync();
-    if (store_->status() == QSettings::AccessError)
-        throw AppError(ErrorNumber::PermissionDenied);
-    if (store_->status() != QSettings::NoError)
-        throw AppError(ErrorNumber::PathFileAccessError);
+    if (store_->status() == QSettings::NoError || writeFailureReported_ || !writeFailureHandler_)
+        return;
+    writeFailureReported_ = true;
+    writeFailureHandler_(store_->fileName(), WhyNotWritable(store_->fileName()));
 }
 
 void AppSettings::writeBoolean(const SettingKey &key, bool value)

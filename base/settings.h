@@ -3,6 +3,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class QSettings;
@@ -29,7 +30,9 @@ inline constexpr SettingKey Snapshot{"Snapshot", ""};
 /**
  * The per-user settings store, fixed to the application name "Marrowind" and the
  * section "Tallowmere Software". Every value is a string; every write reaches the
- * store before the call returns.
+ * store before the call returns. A write the store refuses (a file the user may not
+ * write, a read-only file system) is kept in memory for this run instead, and reported
+ * once.
  */
 class AppSettings
 {
@@ -50,10 +53,20 @@ public:
     void write(const SettingKey &key, const QString &value) { write(QString::fromLatin1(key.name), value); }
     void writeBoolean(const SettingKey &key, bool value);
 
+    /**
+     * Told, at the first write that does not reach the store while it is set and never again,
+     * the store's file and why it cannot be written ("Permission denied"; empty when that is
+     * not known).
+     */
+    using WriteFailureHandler = std::function<void(const QString &file, const QString &reason)>;
+    void setWriteFailureHandler(WriteFailureHandler handler) { writeFailureHandler_ = std::move(handler); }
+
     /** A setting read as a Boolean: "True"/"False" or numeric text; anything else is a type mismatch (error 13). */
     static bool ToBoolean(const QString &text);
     static QString FromBoolean(bool value);
 
 private:
     std::unique_ptr<QSettings> store_;
+    WriteFailureHandler writeFailureHandler_;
+    bool writeFailureReported_ = false;
 };

@@ -2,8 +2,8 @@
 #include "cli/destination_plan.h"
 
 #include "cli/portable_name.h"
-
-#include <QString>
+#include "platform/case_folding.h"
+#include "platform/comparable_path.h"
 
 #include <algorithm>
 #include <functional>
@@ -55,7 +55,7 @@ void NumberTakenResults(const std::vector<SourceFile> &sources, const std::set<s
 {
     std::map<std::filesystem::path, std::vector<std::size_t>> meeting; // identity -> the sources' indices
     for (std::size_t i = 0; i < destinations.size(); ++i)
-        meeting[ComparablePath(destinations[i], foldCase)].push_back(i);
+        meeting[platform::ComparablePath(destinations[i], foldCase)].push_back(i);
     // Every plain name stays reserved, so a number never lands on a name another result keeps.
     std::set<std::filesystem::path> taken = sourceNames;
     for (const auto &[identity, members] : meeting)
@@ -71,7 +71,7 @@ void NumberTakenResults(const std::vector<SourceFile> &sources, const std::set<s
             std::filesystem::path numbered;
             for (int number = 2;; ++number) {
                 numbered = NumberedName(destination, number, nameBytes);
-                if (taken.insert(ComparablePath(numbered, foldCase)).second)
+                if (taken.insert(platform::ComparablePath(numbered, foldCase)).second)
                     break;
             }
             destination = numbered;
@@ -88,19 +88,19 @@ void FindOtherSpellings(std::vector<PlannedFile> &files)
         byFolder[file.destination.parent_path()].push_back(&file);
     for (const auto &[folder, members] : byFolder) {
         std::set<std::string> names;
-        std::map<QString, std::string> byFoldedName;
+        std::map<std::string, std::string> byFoldedName;
         std::error_code error;
         std::filesystem::directory_iterator entry(folder.empty() ? std::filesystem::path(".") : folder, error);
         for (; !error && entry != std::filesystem::directory_iterator(); entry.increment(error)) {
             const std::string name = entry->path().filename().string();
             names.insert(name);
-            byFoldedName.emplace(QString::fromStdString(name).toCaseFolded(), name);
+            byFoldedName.emplace(platform::CaseFolded(name), name);
         }
         for (PlannedFile *file : members) {
             const std::string name = file->destination.filename().string();
             if (names.contains(name))
                 continue;
-            const auto spelled = byFoldedName.find(QString::fromStdString(name).toCaseFolded());
+            const auto spelled = byFoldedName.find(platform::CaseFolded(name));
             if (spelled == byFoldedName.end())
                 continue;
             // On a file system that tells case apart the other spelling is a file of its own.
@@ -120,17 +120,6 @@ std::filesystem::path NumberedName(const std::filesystem::path &destination, int
     const std::string_view kept = CutToFit(stem, MaxUtf16Units - std::min(MaxUtf16Units, Utf16Length(end)),
                                            nameBytes - std::min(nameBytes, end.size()));
     return destination.parent_path() / (std::string(kept) + end);
-}
-
-std::filesystem::path ComparablePath(const std::filesystem::path &path, bool foldCase)
-{
-    std::error_code error;
-    std::filesystem::path resolved = std::filesystem::weakly_canonical(path, error);
-    if (error)
-        resolved = path.lexically_normal();
-    if (!foldCase)
-        return resolved;
-    return QString::fromStdString(resolved.string()).toCaseFolded().toStdString();
 }
 
 std::filesystem::path PlacedPath(const SourceFile &source, const std::filesystem::path &name,
@@ -171,7 +160,7 @@ DestinationPlan PlanDestinations(std::vector<SourceFile> sources, const Placemen
     // library of 100,000 files is planned in tens of megabytes.
     std::map<std::string, std::size_t> sourceAt;
     for (std::size_t i = 0; i < sources.size(); ++i)
-        sourceAt.emplace(ComparablePath(sources[i].path, rules.portableNames).native(), i);
+        sourceAt.emplace(platform::ComparablePath(sources[i].path, rules.portableNames).native(), i);
 
     std::vector<std::filesystem::path> destinations;
     destinations.reserve(sources.size());
@@ -185,7 +174,7 @@ DestinationPlan PlanDestinations(std::vector<SourceFile> sources, const Placemen
     } else {
         std::map<std::string, std::size_t> destinationOf; // identity -> its source's index
         for (std::size_t i = 0; i < sources.size(); ++i) {
-            std::string identity = ComparablePath(destinations[i], rules.portableNames).native();
+            std::string identity = platform::ComparablePath(destinations[i], rules.portableNames).native();
             if (const auto replaced = sourceAt.find(identity); replaced != sourceAt.end())
                 plan.clashes.push_back({sources[i].path, sources[replaced->second].path, destinations[i]});
             else if (const auto [earlier, added] = destinationOf.emplace(std::move(identity), i); !added)

@@ -84,9 +84,6 @@ std::filesystem::path NumberedName(const std::filesystem::path &destination, int
 /** Whether `path` lies below `folder`, both compared as absolute, normalized paths (links not resolved). */
 bool LiesBelow(const std::filesystem::path &path, const std::filesystem::path &folder);
 
-/** A path to compare destinations by: folders resolved through their links; case-folded with `foldCase`. */
-std::filesystem::path ComparablePath(const std::filesystem::path &path, bool foldCase);
-
 /** The first source not below `base` (both compared as absolute, normalized paths); nothing when all are. */
 std::optional<std::filesystem::path> FirstSourceOutside(const std::vector<SourceFile> &sources,
                                                         const std::filesystem::path &base);

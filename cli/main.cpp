@@ -15,6 +15,7 @@
 #include "cli/run_summary.h"
 #include "engine/result_publishing.h"
 #include "platform/held_folder.h"
+#include "platform/name_refusing_file_system.h"
 #include "platform/processor_count.h"
 #include "platform/staged_file.h"
 #include "platform/stop_signals.h"
@@ -111,7 +112,7 @@ int main(int argc, char **argv)
     cli::PlacementRules placement{options.outputFolder,  options.keepTree,      options.baseFolder,
                                   m4a ? ".m4a" : ".aac", options.portableNames, options.renameClashes};
     if (!options.outputFolder.empty()) {
-        const std::string fileSystem = cli::NameRefusingFileSystemOf(options.outputFolder);
+        const std::string fileSystem = platform::NameRefusingFileSystemOf(options.outputFolder);
         placement.nameBytes = cli::PortableNameBytes(fileSystem);
         if (!placement.portableNames && !fileSystem.empty()) {
             placement.portableNames = true;

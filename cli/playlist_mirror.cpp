@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/playlist_mirror.h"
 
+#include "platform/comparable_path.h"
 #include "platform/staged_file.h"
 
 #include <algorithm>
@@ -46,7 +47,7 @@ std::filesystem::path ResultFor(const std::filesystem::path &named, const std::f
     const std::filesystem::path path = (named.is_absolute() ? named : sourceFolder / named).lexically_normal();
     if (const auto found = targets.results.find(path); found != targets.results.end())
         return found->second;
-    if (const auto found = targets.results.find(ComparablePath(path, false)); found != targets.results.end())
+    if (const auto found = targets.results.find(platform::ComparablePath(path, false)); found != targets.results.end())
         return found->second;
     if (const std::optional<std::filesystem::path> file = FileARunOverTheBaseTakes(path, targets))
         return ResultPath({*file, {}, 0}, targets.placement);
@@ -93,7 +94,8 @@ std::string ReadAll(const std::filesystem::path &path)
 PlaylistPlan PlanPlaylists(const std::vector<SourceFile> &playlists, const std::vector<PlannedFile> &files,
                            const PlacementRules &rules)
 {
-    const auto identity = [&](const std::filesystem::path &path) { return ComparablePath(path, rules.portableNames); };
+    const auto identity
+        = [&](const std::filesystem::path &path) { return platform::ComparablePath(path, rules.portableNames); };
     PlaylistPlan plan;
     std::map<std::filesystem::path, std::filesystem::path> taken; // identity -> what takes the name
     for (const PlannedFile &file : files) {

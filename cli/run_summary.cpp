@@ -2,8 +2,7 @@
 #include "cli/run_summary.h"
 
 #include "cli/printable_text.h"
-
-#include <QString>
+#include "platform/case_folding.h"
 
 #include <algorithm>
 
@@ -25,9 +24,9 @@ std::string Printable(const std::filesystem::path &path)
 // Whether the two sources' names differ only in letter case, which the output's file system ignores.
 bool CaseOnly(const Clash &clash)
 {
-    const QString first = QString::fromStdString(clash.first.stem().string());
-    const QString second = QString::fromStdString(clash.second.stem().string());
-    return first != second && first.compare(second, Qt::CaseInsensitive) == 0;
+    const std::string first = clash.first.stem().string();
+    const std::string second = clash.second.stem().string();
+    return first != second && platform::CaseFolded(first) == platform::CaseFolded(second);
 }
 
 } // namespace

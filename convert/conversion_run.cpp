@@ -5,6 +5,7 @@
 #include "conversion_script.h"
 #include "base/file_utilities.h"
 #include "base/path_utilities.h"
+#include "off_window_thread.h"
 #include "process_runner.h"
 #include "run_report.h"
 #include "staged_file.h"
@@ -15,13 +16,21 @@
 #include "engine/format_probe.h"
 #include "engine/mpeg_frame_scan.h"
 #include "platform/file_lock.h"
+#include "platform/comparable_path.h"
 #include "platform/file_system.h"
+#include "platform/name_refusing_file_system.h"
+#include "platform/staged_file.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QStorageInfo>
 #include <QThread>
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
 
 namespace {
 // The staged copy stays in TEMP after the run, which may be a folder others share: for
@@ -38,10 +47,28 @@ void CopyPrivately(const QString &source, const QString &target)
 // A result may fall short of its source by the encoder's last frames, no more.
 constexpr double AllowedShortfall = 2 * 1024;
 
-bool CanBeRead(const QString &path)
+// The characters of a name that FAT, exFAT and NTFS do not allow, as they stand in it ("" when none).
+QString CharactersRefusedInNames(const QString &name)
 {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly);
+    QString refused;
+    for (const QChar c : name) {
+        if ((QStringView(u"\"*/:<>?\\|").contains(c) || c.unicode() < 0x20) && !refused.contains(c))
+            refused += c;
+    }
+    return refused;
+}
+
+// Why a source could not be copied into TEMP, in the words of the closing message.
+QString NotStagedReason(const QString &source, const QString &tempFolder, const CopyFailure &failure)
+{
+    if (!failure.inSource)
+        return FailureReason::NotStaged(tempFolder, failure.error);
+    if (failure.error == EINVAL)
+        return FailureReason::NotRegularFile;
+    // A name with bytes that are not UTF-8 reached the list with each replaced by U+FFFD.
+    if (failure.error == ENOENT && source.contains(QChar::ReplacementCharacter))
+        return FailureReason::NameNotUtf8;
+    return FailureReason::Unreadable(failure.error);
 }
 
 // Replacing by rename would get past the file's own write protection.
@@ -126,6 +153,8 @@ void ConversionRun::start(const QString &procedureText)
             lock_, tempPath(QLatin1String(TempName::RunLock)),
             [&] { view_.setProgressText(WaitingForTempFolderCaption()); }, PauseWithEvents);
     });
+    // Copies into TEMP cut off when an earlier window was killed.
+    trap.run([&] { platform::RemoveStaleStagedFiles(QFile::encodeName(temp_).toStdString(), {".mp3", ".nfo"}); });
     const QString lame = tempPath(LameFileName(style));
     const QString aacenc = tempPath(AacencFileName(style));
     // Set when a tool or the script in TEMP may be someone else's: nothing is run then.
@@ -175,6 +204,16 @@ void ConversionRun::start(const QString &procedureText)
         }
     }
     delivered_.clear();
+    cleanedFolders_.clear();
+    // The closing message names the first few; the whole list goes to a file the user can open.
+    QString failedList;
+    if (failed.size() > MaxFailedNamesShown) {
+        trap.run([&] {
+            const QString path = tempPath(QLatin1String(TempName::FailedList));
+            WriteOwnFile(FailedItemsList(failed).toUtf8(), path, PrivateFileMode);
+            failedList = path;
+        });
+    }
 
     trap.run(188, [&] { RemoveFile(scriptPath); });
     trap.run(190, [&] { RemoveFile(lame); });
@@ -185,7 +224,7 @@ void ConversionRun::start(const QString &procedureText)
     trap.run(194, [&] { view_.setBusy(false); });
     trap.run(196, [&] { view_.setProgress(0); });
     trap.run(198, [&] { view_.setProgressText(QStringLiteral("Progress Bar")); });
-    trap.run(200, [&] { view_.message(ClosingMessage(count, failed, view_.messageLineLength())); });
+    trap.run(200, [&] { view_.message(ClosingMessage(count, failed, view_.messageLineLength(), failedList)); });
     finish();
 }
 
@@ -213,6 +252,16 @@ void ConversionRun::abandon()
     lock_.release();
 }
 
+bool ConversionRun::offThread(const QString &reasonIfStalled, std::function<void(ProgressCounter &)> work)
+{
+    if (stalled_)
+        return false;
+    if (RunOffWindowThread(std::move(work), options_.timeLimitMilliseconds))
+        return true;
+    stalled_ = reasonIfStalled;
+    return false;
+}
+
 ConversionRun::ItemOutcome ConversionRun::convertItem(ErrorTrap &trap, const QString &command, int index, int count,
                                                       const QString &source)
 {
@@ -221,54 +270,95 @@ ConversionRun::ItemOutcome ConversionRun::convertItem(ErrorTrap &trap, const QSt
     const QString marker = tempPath(QLatin1String(TempName::AudioNfo));
     const QString result = tempPath(QLatin1String(TempName::AudioAac));
     const QString wav = tempPath(QLatin1String(TempName::AudioWav));
+    // Each read of the source or of TEMP runs away from the window's thread: a FIFO, a pulled
+    // stick or a stalled network mount can keep a read waiting for good, and the window must
+    // go on answering (closing it included). A step that makes no progress for the time limit
+    // ends the item.
+    stalled_.reset();
+    const int stallSeconds = std::max(1, options_.timeLimitMilliseconds / 1000);
+    const QString sourceStalled = FailureReason::SourceStalled(stallSeconds);
+    const QString tempStalled = FailureReason::TempStalled(temp_, stallSeconds);
 
     trap.run(138, [] { QCoreApplication::processEvents(); });
     trap.run(140, [&] { view_.setBusy(true); });
     trap.run(142, [&] { view_.setProgress(static_cast<double>(index) / count * 100.0); });
+    trap.run(146, [&] { view_.setProgressText(QStringLiteral("Processing: ") + GetFileNamePart(source, style)); });
     // The run deletes and rewrites its own files in TEMP: a source that is one of them
     // (the staged copy left by an earlier run, say) would be lost.
-    for (const QString &own : {staged, marker, wav, result}) {
-        if (IsSameEntry(source, own))
-            return Failed(FailureReason::IsTemporaryFile);
-    }
-    trap.run(146, [&] { view_.setProgressText(QStringLiteral("Processing: ") + GetFileNamePart(source, style)); });
+    auto isOwnFile = std::make_shared<bool>(false);
+    offThread(sourceStalled, [source, isOwnFile, own = QStringList{staged, marker, wav, result}](ProgressCounter &) {
+        *isOwnFile
+            = std::any_of(own.begin(), own.end(), [&](const QString &file) { return IsSameEntry(source, file); });
+    });
+    if (stalled_)
+        return Failed(*stalled_);
+    if (*isOwnFile)
+        return Failed(FailureReason::IsTemporaryFile);
     trap.run(148, [] { QCoreApplication::processEvents(); });
     trap.run(150, [&] { options_.pause(options_.pauseMilliseconds); });
-    bool stagedAfresh = false;
+    auto stagedAfresh = std::make_shared<bool>(false);
     trap.run(152, [&] {
-        RemoveFile(staged);
-        stagedAfresh = !PathExists(staged);
+        offThread(tempStalled, [staged, stagedAfresh](ProgressCounter &) {
+            DeleteFileEntry(staged);
+            *stagedAfresh = !PathExists(staged);
+        });
     });
-    trap.run(154, [&] { CopyPrivately(source, staged); });
-    trap.run(156, [&] { RemoveFile(wav); });
-    trap.run(158, [&] { RemoveFile(result); });
-    trap.run(160, [&] { RemoveFile(marker); });
+    auto copied = std::make_shared<CopyFailure>();
+    trap.run(154, [&] {
+        // A copy left behind must not take the staged name from a later item's copy.
+        auto abandoned = std::make_shared<std::atomic<bool>>(false);
+        const bool ended = offThread(sourceStalled, [source, staged, copied, abandoned](ProgressCounter &progress) {
+            *copied = CopyFileWatched(source, staged, PrivateFileMode, [&](qint64 bytes) {
+                progress.store(bytes);
+                return !abandoned->load();
+            });
+        });
+        if (!ended)
+            abandoned->store(true);
+    });
     // The tools run only on this item's own copy with nothing left over beside it: a
     // source that could not be staged, or a file that could not be removed (another
     // user's, in a shared TEMP), would have them convert something else as this item.
-    if (!stagedAfresh)
+    auto leftOver = std::make_shared<QString>();
+    const auto remove = [&](const QString &file) {
+        offThread(tempStalled, [file, leftOver](ProgressCounter &) {
+            DeleteFileEntry(file);
+            if (leftOver->isEmpty() && PathExists(file))
+                *leftOver = file;
+        });
+    };
+    trap.run(156, [&] { remove(wav); });
+    trap.run(158, [&] { remove(result); });
+    trap.run(160, [&] { remove(marker); });
+    if (stalled_)
+        return Failed(*stalled_);
+    if (!*stagedAfresh)
         return Failed(notClearedReason(staged));
-    if (!PathExists(staged))
-        return Failed(CanBeRead(source) && FileExists(source) ? FailureReason::NotStaged : FailureReason::Unreadable);
-    for (const QString &left : {wav, result, marker}) {
-        if (PathExists(left))
-            return Failed(notClearedReason(left));
-    }
+    if (copied->error)
+        return Failed(NotStagedReason(source, temp_, *copied));
+    if (!leftOver->isEmpty())
+        return Failed(notClearedReason(*leftOver));
     // The tools would turn anything else into noise or nothing. FFmpeg's probe weighs
     // the whole start of the file; the frame scan counts the audio for the time limit
     // and for the check of the result.
-    const std::string native = QFile::encodeName(staged).toStdString();
-    bool isMp3 = false;
-    trap.run([&] { isMp3 = engine::IsMp3(engine::ProbeFormat(native)); });
-    engine::MpegFrameScan scan;
-    if (isMp3)
-        trap.run([&] { scan = engine::ScanMpegFrames(native); });
-    if (scan.frames == 0)
+    auto scan = std::make_shared<engine::MpegFrameScan>();
+    trap.run([&] {
+        offThread(tempStalled, [native = QFile::encodeName(staged).toStdString(), scan](ProgressCounter &) {
+            if (engine::IsMp3(engine::ProbeFormat(native)))
+                *scan = engine::ScanMpegFrames(native);
+        });
+    });
+    if (stalled_)
+        return Failed(*stalled_);
+    if (scan->frames == 0)
         return Failed(FailureReason::NotMp3);
-    trap.run(162, [&] { CopyPrivately(staged, marker); });
+    trap.run(162,
+             [&] { offThread(tempStalled, [staged, marker](ProgressCounter &) { CopyPrivately(staged, marker); }); });
+    if (stalled_)
+        return Failed(*stalled_);
 
-    const QDeadlineTimer limit(options_.timeLimitMilliseconds
-                               + qint64(scan.seconds / 60 * options_.timeLimitMillisecondsPerAudioMinute));
+    const qint64 limit
+        = options_.timeLimitMilliseconds + qint64(scan->seconds / 60 * options_.timeLimitMillisecondsPerAudioMinute);
     qint32 exitCode = 0;
     bool timedOut = false;
     // The tools hold the TEMP folder's lock as long as they run, even when this program
@@ -294,9 +384,21 @@ ConversionRun::ItemOutcome ConversionRun::convertItem(ErrorTrap &trap, const QSt
     });
     ItemOutcome outcome = Failed(FailureReason::ToolsFailed);
     if (finished && QFileInfo(result).size() > 0)
-        outcome = deliver(trap, source, result, scan.seconds);
+        outcome = deliver(trap, source, result, scan->seconds);
+    if (outcome.reason == FailureReason::ToolsFailed || outcome.reason == FailureReason::OnlyPart)
+        outcome.reason = tempRoomReason(*scan).value_or(outcome.reason);
     trap.run(184, [&] { RemoveFile(result); });
     return outcome;
+}
+
+std::optional<QString> ConversionRun::tempRoomReason(const engine::MpegFrameScan &scan) const
+{
+    // The decoder writes 16-bit samples at the source's rate; two channels at most.
+    const qint64 needed = qint64(scan.seconds * scan.sampleRate) * 2 * 2;
+    const qint64 free = QStorageInfo(temp_).bytesAvailable();
+    if (free < 0 || free >= needed)
+        return std::nullopt;
+    return FailureReason::TempTooSmall(temp_, free, needed);
 }
 
 ConversionRun::ItemOutcome ConversionRun::deliver(ErrorTrap &trap, const QString &source, const QString &result,
@@ -319,17 +421,34 @@ ConversionRun::ItemOutcome ConversionRun::deliver(ErrorTrap &trap, const QString
     // a file the user made read-only, or the result of another source in this run.
     if (destination.isEmpty())
         return Failed(FailureReason::NotWritten(QStringLiteral("no save option is selected")));
-    if (IsSameEntry(source, destination))
+    // Where the destination's file system ignores letter case, names are compared as it compares
+    // them as well: it may give each spelling of one name an identity of its own (FUSE does).
+    const auto folded
+        = [](const QString &path) { return platform::ComparablePath(QFile::encodeName(path).toStdString(), true); };
+    const auto ignoresCaseBeside = [](const QString &path) {
+        return platform::IgnoresLetterCase(std::filesystem::path(QFile::encodeName(path).toStdString()).parent_path());
+    };
+    const bool ignoresCase = ignoresCaseBeside(destination);
+    const std::filesystem::path foldedDestination = ignoresCase ? folded(destination) : std::filesystem::path();
+    if (IsSameEntry(source, destination) || (ignoresCase && folded(source) == foldedDestination))
         return Failed(FailureReason::WouldReplaceSource);
-    if (IsSameEntry(result, destination))
+    if (IsSameEntry(result, destination) || (ignoresCase && folded(result) == foldedDestination))
         return Failed(FailureReason::IsTemporaryFile);
     EntryIdentity sourceIdentity;
     const bool sourceKnown = ReadEntryIdentity(source, sourceIdentity) == 0;
+    // This item's source listed again: by another path, or another spelling where its name ignores case.
+    const auto isThisSource = [&](const Delivered &earlier) {
+        if (earlier.source == source
+            || (sourceKnown && earlier.sourceKnown && earlier.sourceIdentity == sourceIdentity))
+            return true;
+        return ignoresCaseBeside(source) && folded(earlier.source) == folded(source);
+    };
     EntryIdentity existing;
     if (ReadEntryIdentity(destination, existing) == 0) {
-        const auto earlier = delivered_.find(existing);
-        if (earlier != delivered_.end() && earlier->second.source != source
-            && !(sourceKnown && earlier->second.sourceKnown && earlier->second.sourceIdentity == sourceIdentity))
+        const auto byIdentity = delivered_.byIdentity.find(existing);
+        const auto byName = delivered_.byFoldedName.find(foldedDestination);
+        if ((byIdentity != delivered_.byIdentity.end() && !isThisSource(byIdentity->second))
+            || (ignoresCase && byName != delivered_.byFoldedName.end() && !isThisSource(byName->second)))
             return Failed(FailureReason::SameResultName);
         if (IsReadOnlyFile(destination))
             return Failed(FailureReason::NotWritten(QStringLiteral("the existing file is read-only")));
@@ -338,11 +457,25 @@ ConversionRun::ItemOutcome ConversionRun::deliver(ErrorTrap &trap, const QString
         return Failed(FailureReason::NotWritten(QStringLiteral("the folder does not exist")));
 
     int error = 0;
+    const QString folder = GetFolderPart(destination, style);
+    // Copies cut off when an earlier window was killed are named as hidden files beside the results.
+    if (!cleanedFolders_.contains(folder)) {
+        cleanedFolders_.insert(folder);
+        platform::RemoveStaleStagedFiles(QFile::encodeName(folder).toStdString(), {".aac"});
+    }
     trap.run(182, [&] { error = CopyFileReplacing(result, destination); });
+    if (error == ENOENT || error == EINVAL) {
+        // The folder is there (see above): a file system that refuses some characters in names.
+        if (const QString refused = CharactersRefusedInNames(GetFileNamePart(destination, style)); !refused.isEmpty())
+            return Failed(FailureReason::NameNotAllowed(refused));
+    }
     if (error != 0)
         return Failed(FailureReason::NotWritten(error));
+    const Delivered delivered{source, sourceIdentity, sourceKnown};
     EntryIdentity written;
     if (ReadEntryIdentity(destination, written) == 0)
-        delivered_[written] = Delivered{source, sourceIdentity, sourceKnown};
+        delivered_.byIdentity[written] = delivered;
+    if (ignoresCase)
+        delivered_.byFoldedName[foldedDestination] = delivered;
     return {ItemOutcome::Converted, {}};
 }

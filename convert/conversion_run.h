@@ -4,14 +4,21 @@
 #include "platform/file_lock.h"
 #include "platform/file_system.h"
 #include "platform/path_style.h"
+#include "off_window_thread.h"
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
+#include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 
 class Dialogs;
+namespace engine {
+struct MpegFrameScan;
+}
 
 /** What the conversion run reads from and shows on the main window. */
 class ConversionView
@@ -99,8 +106,30 @@ private:
         EntryIdentity sourceIdentity;
         bool sourceKnown = false;
     };
+    /** The results of a run, by the identity of the file written and, where names ignore letter case, by name. */
+    struct DeliveredResults
+    {
+        std::map<EntryIdentity, Delivered> byIdentity;
+        /**
+         * By the destination's ComparablePath, case-folded, where its file system ignores letter
+         * case: through FUSE each spelling of a name has an identity of its own.
+         */
+        std::map<std::filesystem::path, Delivered> byFoldedName;
+        void clear()
+        {
+            byIdentity.clear();
+            byFoldedName.clear();
+        }
+    };
 
     ItemOutcome convertItem(class ErrorTrap &trap, const QString &command, int index, int count, const QString &source);
+    /**
+     * Runs a step of the item away from the window's thread (RunOffWindowThread); false when it
+     * stalled, or an earlier step of the item did, whose reason `stalled_` then holds.
+     */
+    bool offThread(const QString &reasonIfStalled, std::function<void(ProgressCounter &)> work);
+    /** Why the tools failed when the TEMP folder has less room than the decoded audio needs; none otherwise. */
+    std::optional<QString> tempRoomReason(const engine::MpegFrameScan &scan) const;
     ItemOutcome deliver(class ErrorTrap &trap, const QString &source, const QString &result, double sourceSeconds);
     QString tempPath(const QString &name) const;
     /** Why an item is not converted while a file of the run's own name in TEMP could not be removed. */
@@ -114,8 +143,12 @@ private:
     QString temp_;
     /** Held on the TEMP folder for the length of a run. */
     ExclusiveFileLock lock_;
-    /** The results of the run in progress, by the identity of the file written. */
-    std::map<EntryIdentity, Delivered> delivered_;
+    /** Why the item in progress ended at a step that did not return. */
+    std::optional<QString> stalled_;
+    /** The results of the run in progress. */
+    DeliveredResults delivered_;
+    /** The folders this run has cleared of copies that killed runs left. */
+    QSet<QString> cleanedFolders_;
 };
 /** Waits the given time while the window goes on painting and answering. */
 void PauseWithEvents(int milliseconds);

@@ -12,6 +12,7 @@ inline constexpr char AudioNfo[] = "audio.nfo"; ///< the completion marker, remo
 inline constexpr char AudioWav[] = "audio.wav"; ///< the decoded audio
 inline constexpr char AudioAac[] = "audio.aac"; ///< the encoder's result
 inline constexpr char RunLock[] = "tallowmere.lock"; ///< locked by the run using the folder, removed after it
+inline constexpr char FailedList[] = "tallowmere-not-converted.txt"; ///< every item the last run could not convert
 } // namespace TempName
 
 /** "mp32acc.bat" in Windows style, "mp32acc.sh" in POSIX style. */

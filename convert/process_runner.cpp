@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "convert/process_runner.h"
 
+#include "convert/running_clock.h"
+
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QThread>
@@ -111,10 +113,10 @@ void EndWaitedProcess()
 
 qint32 RunAndWait(const QString &command, int windowStyle, const QString &workingFolder)
 {
-    return RunAndWait(command, windowStyle, workingFolder, QDeadlineTimer(QDeadlineTimer::Forever), nullptr);
+    return RunAndWait(command, windowStyle, workingFolder, -1, nullptr);
 }
 
-qint32 RunAndWait(const QString &command, int windowStyle, const QString &workingFolder, const QDeadlineTimer &deadline,
+qint32 RunAndWait(const QString &command, int windowStyle, const QString &workingFolder, qint64 limitMilliseconds,
                   bool *timedOut, qintptr inheritedHandle)
 {
     if (timedOut)
@@ -136,17 +138,19 @@ qint32 RunAndWait(const QString &command, int windowStyle, const QString &workin
     int exitCode = 0;
     // Waits can nest when a handler that runs during the wait starts another.
     const ProcessId outer = std::exchange(g_waitedProcess, start.process);
+    RunningClock clock;
     for (;;) {
         const ProcessPoll poll = PollProcess(start.process);
         if (poll.exitCode)
             exitCode = *poll.exitCode;
-        QCoreApplication::processEvents();
+        clock.handleEvents();
         QThread::msleep(WaitStepMilliseconds);
         if (poll.ended) {
             g_waitedProcess = outer;
             return exitCode;
         }
-        if (deadline.hasExpired() && !(timedOut && *timedOut)) {
+        const bool expired = limitMilliseconds >= 0 && clock.elapsedMilliseconds() >= limitMilliseconds;
+        if (expired && !(timedOut && *timedOut)) {
             EndProcessTree(start.process);
             if (timedOut)
                 *timedOut = true;

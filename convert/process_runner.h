@@ -4,7 +4,6 @@
 #include "base/app_error.h"
 #include "platform/process.h"
 
-#include <QDeadlineTimer>
 #include <QString>
 #include <QtGlobal>
 
@@ -52,11 +51,12 @@ int GShell(const QString &file, int showCommand, const QString &parameters, cons
  */
 qint32 RunAndWait(const QString &command, int windowStyle, const QString &workingFolder);
 /**
- * RunAndWait with a time limit: past the deadline the process is ended with everything
- * it started (EndProcessTree) and *timedOut is set. The command and every program it
- * starts keep inheritedHandle open until they end (-1: none).
+ * RunAndWait with a time limit (negative: none): once the process has run that long it is
+ * ended with everything it started (EndProcessTree) and *timedOut is set. Time spent in a
+ * question box opened meanwhile is not counted (see RunningClock). The command and every
+ * program it starts keep inheritedHandle open until they end (-1: none).
  */
-qint32 RunAndWait(const QString &command, int windowStyle, const QString &workingFolder, const QDeadlineTimer &deadline,
+qint32 RunAndWait(const QString &command, int windowStyle, const QString &workingFolder, qint64 limitMilliseconds,
                   bool *timedOut, qintptr inheritedHandle = -1);
 
 /** Ends the process that RunAndWait is waiting for, with everything it started; none: nothing. */

@@ -263,7 +263,7 @@ MpegFrameScan ScanMpegFrames(std::uint64_t size, const ReadBytesAt &read)
             // The header frame carries no sound.
         } else {
             if (firstRate == 0)
-                firstRate = header->sampleRate;
+                firstRate = scan.sampleRate = header->sampleRate;
             if (previous && position > expectedNext)
                 scan.skippedBytes += position - expectedNext;
             ++scan.frames;

@@ -14,6 +14,7 @@ struct MpegFrameScan
 {
     std::int64_t frames = 0; // audio frames, the gapless header's frame not counted
     double seconds = 0; // their playing time, less the gapless header's delay and padding
+    int sampleRate = 0; // the first audio frame's
     bool truncated = false; // the last frame is cut short
     std::int64_t declaredFrames = 0; // what the Xing/Info header declares; 0 when it declares none
     bool endsCleanly = false; // the last frame ends the file, or a tag follows it: no sign of a cut

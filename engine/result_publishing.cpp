@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/result_publishing.h"
 
-#include "engine/ascii_text.h"
+#include "platform/case_folding.h"
 
 #include <stdexcept>
 
@@ -9,9 +9,10 @@ namespace engine {
 
 namespace {
 
+// Folded as the destination plan compares names where the file system ignores letter case.
 std::string FoldedName(const std::filesystem::path &name)
 {
-    return AsciiLowercase(std::filesystem::absolute(name).lexically_normal().native());
+    return platform::CaseFolded(std::filesystem::absolute(name).lexically_normal().native());
 }
 
 } // namespace

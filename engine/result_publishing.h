@@ -38,7 +38,7 @@ private:
     mutable std::mutex mutex_;
     std::mutex naming_;
     std::set<std::pair<std::uint64_t, std::uint64_t>> inodes_; // device, inode
-    std::map<std::string, platform::FileSnapshot> byName_; // absolute name, ASCII letters lowercased
+    std::map<std::string, platform::FileSnapshot> byName_; // absolute name, case-folded (platform::CaseFolded)
 };
 
 /** What may stand under a result's name when it is published. */

@@ -38,6 +38,16 @@ QStringList PathsFromOpenDialog(const QStringList &picked)
     return paths;
 }
 
+QString ExtensionFromAnswer(const QString &answer)
+{
+    const QString trimmed = answer.trimmed();
+    for (const QLatin1String lead : {QLatin1String("*."), QLatin1String(".")}) {
+        if (trimmed.startsWith(lead) && trimmed.size() > lead.size())
+            return trimmed.mid(lead.size());
+    }
+    return trimmed.isEmpty() ? answer : trimmed;
+}
+
 void AddFilesInTree(const QString &folder, const QString &pattern, Dialogs &dialogs,
                     const std::function<void(const QStringList &)> &append)
 {

@@ -12,6 +12,13 @@ class Dialogs;
 QStringList PathsFromOpenDialog(const QStringList &picked);
 
 /**
+ * The extension typed for adding every file of a folder with it, as its pattern "*.<extension>"
+ * wants it: without spaces around it or a leading "." or "*." (".mp3" and "*.mp3" are "mp3").
+ * "*", and text that would be left empty, stay as typed.
+ */
+QString ExtensionFromAnswer(const QString &answer);
+
+/**
  * Walks a folder and all its searchable sub-folders, level by level, and hands over
  * the normalised paths of the files that match the pattern, one folder at a time, so
  * that what was found before a failure is kept. Skipped: names starting with "~",

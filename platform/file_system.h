@@ -93,6 +93,22 @@ int DeleteFileEntry(const QString &path);
  */
 int CopyFileReplacing(const QString &source, const QString &target, int permissions = -1);
 
+/** Told the bytes copied so far after each part of a watched copy; false stops it (ECANCELED). */
+using CopyWatch = std::function<bool(qint64 copiedBytes)>;
+/** Why a copy failed (0: it did not), and whether reading the source did. */
+struct CopyFailure
+{
+    int error = 0;
+    bool inSource = false;
+};
+/**
+ * CopyFileReplacing that tells `watch` of its progress and asks it once more before the copy
+ * takes the target's name. A source that is not a regular file fails with EISDIR or EINVAL.
+ * The temporary copy is a platform::StagedFile, so one left by a killed process can be found
+ * and removed (RemoveStaleStagedFiles).
+ */
+CopyFailure CopyFileWatched(const QString &source, const QString &target, int permissions, const CopyWatch &watch);
+
 /**
  * The name of the user who owns the entry at the path (a link itself, not followed), or
  * their number when the system knows no name; empty when the entry cannot be looked at.

@@ -47,6 +47,10 @@ public:
     void sync();
 
     const std::filesystem::path &temporaryPath() const { return temporary_; }
+    /** The temporary file's descriptor, for what write() does not do (its times, say). */
+    int handle() const { return fd_; }
+    /** The permission bits commit() gives the file; without a call, a new file's under the umask. */
+    void setMode(unsigned mode) { mode_ = static_cast<int>(mode); }
 
 private:
     void discard() noexcept;
@@ -57,6 +61,7 @@ private:
     int fd_ = -1;
     int slot_ = -1; // in the table of files RemoveStagedFilesNow removes
     bool committed_ = false;
+    int mode_ = -1; // -1: the umask's default
 };
 
 /**

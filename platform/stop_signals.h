@@ -14,4 +14,16 @@ namespace platform {
  */
 void InstallStopSignals(std::atomic<bool> &stop, int exitStatus);
 
+/**
+ * For a program whose event loop ends it: the handlers for the same signals (SIGPIPE ignored
+ * as above) only write the signal's number to a pipe, every time one comes, and the loop
+ * watches the pipe's read end, which is returned (non-blocking, closed on exec), and reads
+ * it empty with DrainStopSignalPipe. -1 when no pipe can be made: the signals are then left
+ * as they were.
+ */
+int InstallStopSignalPipe();
+
+/** Reads what the handlers wrote to the pipe, without blocking; true when a signal came. */
+bool DrainStopSignalPipe(int readEnd);
+
 } // namespace platform

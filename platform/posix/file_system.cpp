@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/file_system.h"
 #include "platform/file_mode.h"
+#include "platform/staged_file.h"
 
 #include <QFile>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <system_error>
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
@@ -131,32 +133,36 @@ int WriteAll(int fd, const char *data, qsizetype size)
 }
 
 /** Copies up to length bytes from the current offsets; stops early at the end of the source. */
-int CopyRange(int from, int to, off_t length)
+CopyFailure CopyRange(int from, int to, off_t length, qint64 &copied, const CopyWatch &watch)
 {
     char buffer[128 * 1024];
     while (length > 0) {
         const ssize_t got = ::read(from, buffer, static_cast<size_t>(std::min<off_t>(length, sizeof buffer)));
         if (got == 0)
-            return 0;
+            return {};
         if (got < 0) {
             if (errno == EINTR)
                 continue;
-            return errno;
+            return {errno, true};
         }
         if (const int error = WriteAll(to, buffer, got))
-            return error;
+            return {error, false};
         length -= got;
+        copied += got;
+        if (watch && !watch(copied))
+            return {ECANCELED, false};
     }
-    return 0;
+    return {};
 }
 
 /**
  * Copies the source's data and leaves its holes as holes, so a sparse file costs no
  * more space or time to copy than the data it holds; the copy gets the source's size.
  */
-int CopyBytes(int from, int to, off_t size)
+CopyFailure CopyBytes(int from, int to, off_t size, const CopyWatch &watch)
 {
     off_t offset = 0;
+    qint64 copied = 0;
     while (offset < size) {
         off_t data = ::lseek(from, offset, SEEK_DATA);
         off_t hole = data >= 0 ? ::lseek(from, data, SEEK_HOLE) : -1;
@@ -165,35 +171,30 @@ int CopyBytes(int from, int to, off_t size)
         if (hole < 0) {
             // A file system that cannot tell: everything counts as data.
             if (errno != EINVAL && errno != EOPNOTSUPP)
-                return errno;
+                return {errno, true};
             data = offset;
             hole = size;
         }
-        if (::lseek(from, data, SEEK_SET) < 0 || ::lseek(to, data, SEEK_SET) < 0)
-            return errno;
-        if (const int error = CopyRange(from, to, std::min(hole, size) - data))
-            return error;
+        if (::lseek(from, data, SEEK_SET) < 0)
+            return {errno, true};
+        if (::lseek(to, data, SEEK_SET) < 0)
+            return {errno, false};
+        if (const CopyFailure failure = CopyRange(from, to, std::min(hole, size) - data, copied, watch); failure.error)
+            return failure;
         offset = hole;
     }
-    return ::ftruncate(to, size) == 0 ? 0 : errno;
+    return {::ftruncate(to, size) == 0 ? 0 : errno, false};
 }
 
-/** Fills the temporary file and gives it the mode (the source's when -1) and the source's time. */
-int FillCopy(int source, const struct stat &sourceStatus, int copy, int permissions)
+/** Fills the temporary file and gives it the source's time. */
+CopyFailure FillCopy(int source, const struct stat &sourceStatus, int copy, const CopyWatch &watch)
 {
-    if (const int error = CopyBytes(source, copy, sourceStatus.st_size))
-        return error;
-    // Only the permission bits travel, never set-user-ID and the like.
-    const mode_t mode = permissions >= 0 ? static_cast<mode_t>(permissions) : sourceStatus.st_mode;
-    if (const int error = platform::SetModeWhereKept(copy, mode & 0777))
-        return error;
+    if (const CopyFailure failure = CopyBytes(source, copy, sourceStatus.st_size, watch); failure.error)
+        return failure;
     const struct timespec times[2] = {{0, UTIME_OMIT}, sourceStatus.st_mtim};
     if (::futimens(copy, times) != 0)
-        return errno;
-    // On disk before the rename, so a crash cannot leave an empty target behind.
-    if (::fsync(copy) != 0)
-        return errno;
-    return 0;
+        return {errno, false};
+    return {};
 }
 } // namespace
 
@@ -344,34 +345,42 @@ int DeleteFileEntry(const QString &path)
 
 int CopyFileReplacing(const QString &source, const QString &target, int permissions)
 {
+    return CopyFileWatched(source, target, permissions, {}).error;
+}
+
+CopyFailure CopyFileWatched(const QString &source, const QString &target, int permissions, const CopyWatch &watch)
+{
     const QByteArray nativeSource = QFile::encodeName(source);
     const QByteArray nativeTarget = QFile::encodeName(target);
-    if (nativeSource.isEmpty() || nativeTarget.isEmpty())
-        return ENOENT;
+    if (nativeSource.isEmpty())
+        return {ENOENT, true};
+    if (nativeTarget.isEmpty())
+        return {ENOENT, false};
 
     // O_NONBLOCK keeps a FIFO from blocking the open; it is refused just below.
     UniqueFd input(::open(nativeSource.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (input.get() < 0)
-        return errno;
+        return {errno, true};
     struct stat sourceStatus;
     if (::fstat(input.get(), &sourceStatus) != 0)
-        return errno;
+        return {errno, true};
     if (!S_ISREG(sourceStatus.st_mode))
-        return S_ISDIR(sourceStatus.st_mode) ? EISDIR : EINVAL;
+        return {S_ISDIR(sourceStatus.st_mode) ? EISDIR : EINVAL, true};
 
-    QByteArray temporary = nativeTarget.left(nativeTarget.lastIndexOf('/') + 1) + ".tallowmere-XXXXXX";
-    UniqueFd output(::mkostemp(temporary.data(), O_CLOEXEC));
-    if (output.get() < 0)
-        return errno;
-    int error = FillCopy(input.get(), sourceStatus, output.get(), permissions);
-    const int closeError = output.close();
-    if (!error)
-        error = closeError;
-    if (!error && ::rename(temporary.constData(), nativeTarget.constData()) != 0)
-        error = errno;
-    if (error)
-        ::unlink(temporary.constData());
-    return error;
+    try {
+        // A staged file: a copy cut off by a kill is found and removed by a later run.
+        platform::StagedFile copy{std::filesystem::path(nativeTarget.toStdString())};
+        // Only the permission bits travel, never set-user-ID and the like.
+        copy.setMode((permissions >= 0 ? static_cast<mode_t>(permissions) : sourceStatus.st_mode) & 0777);
+        if (const CopyFailure failure = FillCopy(input.get(), sourceStatus, copy.handle(), watch); failure.error)
+            return failure;
+        if (watch && !watch(sourceStatus.st_size))
+            return {ECANCELED, false};
+        copy.commit();
+    } catch (const std::system_error &error) {
+        return {error.code().value(), false};
+    }
+    return {};
 }
 
 int WriteFileBytes(const QString &path, QByteArrayView bytes)

@@ -177,7 +177,7 @@ void StagedFile::sync()
 
 void StagedFile::commit(Publish publish)
 {
-    if (const int error = SetModeWhereKept(fd_, DefaultFileMode()))
+    if (const int error = SetModeWhereKept(fd_, mode_ >= 0 ? static_cast<mode_t>(mode_) : DefaultFileMode()))
         ThrowErrno(error, "cannot write '" + target_.string() + "'");
     if (::fsync(fd_) != 0)
         ThrowErrno(errno, "cannot write '" + target_.string() + "'");

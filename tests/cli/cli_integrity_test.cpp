@@ -261,7 +261,7 @@ TEST_F(CliIntegrity, OnACaseInsensitiveStickNoResultReplacesAnotherOrItsSource)
         GTEST_SKIP() << "an exFAT image can only be mounted as root";
     const ExfatFileSystem stick(path("stick.img"), path("stick"), 32);
     if (!stick.mounted())
-        GTEST_SKIP() << "exFAT through FUSE cannot be mounted here: " << stick.problem().toStdString();
+        FAIL() << "exFAT through FUSE cannot be mounted here: " << stick.problem().toStdString();
 
     // Two sources whose results differ only in case: different tones and lengths.
     const QString upper = mp3(QStringLiteral("in/Song.mp3"), {44100, 2, 2.0, WavEncoding::Pcm16, false, 300.0});

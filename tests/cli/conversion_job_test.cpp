@@ -1,13 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// One job of tallowmere-cli against its time limit and the run's stop, in process.
+// One job of tallowmere-cli against its time limit, the run's stop and the results the run has
+// published, in process.
 #include "cli/conversion_job.h"
 #include "cli/job_deadline.h"
 #include "cli/job_pool.h"
+#include "engine/conversion.h"
+#include "engine/result_publishing.h"
 
 #include "support/conversion_checks.h"
 #include "support/exfat_file_system.h"
 #include "support/media_helpers.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -16,6 +20,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include <unistd.h>
 
@@ -162,6 +167,48 @@ TEST(ConversionJob, AStalledOutputIsNamedAsTheOutputAndGetsNoLateResult)
     job.join();
     EXPECT_NE(report.status, Status::Converted);
     EXPECT_EQ(EntriesOf(folder.filePath("stick")), QStringList());
+}
+
+TEST(ConversionJob, NoResultReplacesOneOfTheRunThatExfatHoldsUnderAnotherSpellingOfItsName)
+{
+    ASSERT_EQ(::geteuid(), 0u) << "an exFAT image can only be mounted as root";
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    ExfatFileSystem stick(folder.filePath("stick.img"), folder.filePath("stick"), 32);
+    ASSERT_TRUE(stick.mounted()) << stick.problem().toStdString();
+    // Names that differ in ASCII and in Latin letters; through FUSE each spelling has an inode of its own.
+    const struct
+    {
+        const char *first;
+        const char *second;
+    } pairs[] = {{"Song", "song"}, {"Ä", "ä"}};
+    int n = 0;
+    for (const auto &pair : pairs) {
+        SCOPED_TRACE(pair.first);
+        const QString row = QString::number(++n);
+        const auto job = [&](const char *name, double seconds) {
+            const QString mp3 = folder.filePath(row + "/" + name + ".mp3");
+            EXPECT_TRUE(MakeMp3(mp3, {44100, 2, seconds}));
+            const cli::PlannedFile file{{mp3.toStdString(), {}, static_cast<std::uintmax_t>(QFile(mp3).size())},
+                                        folder.filePath("stick/" + row + "/" + name + ".aac").toStdString()};
+            return std::pair(mp3, file);
+        };
+        const auto [firstSource, first] = job(pair.first, 2.0);
+        const auto [secondSource, second] = job(pair.second, 3.0);
+        ASSERT_TRUE(QDir().mkpath(folder.filePath("stick/" + row)));
+        engine::PublishedResults published;
+        cli::JobSettings settings;
+        settings.overwrite = true; // the guard alone keeps the first result
+        settings.published = &published;
+        const std::atomic<bool> stop{false};
+
+        EXPECT_EQ(cli::RunConversionJob(first, settings, stop).status, Status::Converted);
+        const cli::FileReport report = cli::RunConversionJob(second, settings, stop);
+        EXPECT_EQ(report.status, Status::Skipped);
+        EXPECT_EQ(report.reason, engine::NameTakenReason);
+        EXPECT_EQ(EntriesOf(folder.filePath("stick/" + row)), QStringList(QString(pair.first) + ".aac"));
+        EXPECT_EQ(ResultProblem(QString::fromStdString(first.destination.string()), firstSource), QString());
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // Result names valid on FAT, exFAT and NTFS, and the mounts that ask for them.
 #include "cli/portable_file_system.h"
 #include "cli/portable_name.h"
+#include "platform/name_refusing_file_system.h"
 
 #include "support/media_helpers.h"
 
@@ -152,7 +153,7 @@ TEST(PortableFileSystem, TheMountHoldingAFolderSaysWhetherNamesMustBePortable)
         if (!mount)
             continue;
         EXPECT_EQ(mount->mountPoint, c.mountPoint);
-        EXPECT_EQ(cli::NameRefusingFileSystem(*mount), c.fileSystem);
+        EXPECT_EQ(platform::NameRefusingFileSystem(*mount), c.fileSystem);
     }
 }
 

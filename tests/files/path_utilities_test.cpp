@@ -75,4 +75,30 @@ TEST(PathUtilities, PosixCounterparts)
     for (const PathCase &c : table)
         EXPECT_EQ(Apply(c, PathStyle::Posix), QString::fromUtf8(c.expected)) << c.function << " " << c.input;
 }
+
+TEST(PathUtilities, LeadingTildeIsTheHomeFolder)
+{
+    const struct
+    {
+        const char *path;
+        const char *home;
+        const char *expected;
+    } table[] = {
+        {"~/Desktop/", "/home/x", "/home/x/Desktop/"},
+        {"~", "/home/x", "/home/x"},
+        {"~/", "/home/x", "/home/x/"},
+        {"~/Desktop", "/home/x/", "/home/x/Desktop"},
+        {"~/out", "/", "/out"},
+        {"~other/Desktop", "/home/x", "~other/Desktop"},
+        {"/music/~/a", "/home/x", "/music/~/a"},
+        {" ~/a", "/home/x", " ~/a"},
+        {"~/a", "", "~/a"},
+        {"", "/home/x", ""},
+    };
+    for (const auto &c : table)
+        EXPECT_EQ(ExpandHomeFolder(QString::fromUtf8(c.path), QString::fromUtf8(c.home), PathStyle::Posix),
+                  QString::fromUtf8(c.expected))
+            << c.path << " with home " << c.home;
+    EXPECT_EQ(ExpandHomeFolder(R"(~\Music)", R"(C:\Users\x)", PathStyle::Windows), R"(C:\Users\x\Music)");
+}
 } // namespace

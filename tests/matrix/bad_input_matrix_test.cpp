@@ -199,14 +199,15 @@ void BadInputMatrixTest::vanishingPathsLoseNothing_data()
     QTest::addColumn<QList<int>>("failed"); // items reported as not converted
     QTest::addColumn<QString>("reason"); // why
 
-    const QString unreadable = FailureReason::Unreadable;
+    const QString unreadable = FailureReason::Unreadable(ENOENT);
     const QString noFolder = FailureReason::NotWritten(QStringLiteral("the folder does not exist"));
     QTest::newRow("source deleted after it was listed")
         << "source 2 deleted" << 0 << int(MatrixScene::ToFolder) << QList<int>{2} << unreadable;
     QTest::newRow("source deleted during the run")
         << "source 2 deleted" << 2 << int(MatrixScene::BesideOriginal) << QList<int>{2} << unreadable;
     QTest::newRow("source replaced by a folder during the run")
-        << "source 2 becomes a folder" << 1 << int(MatrixScene::BesideOriginal) << QList<int>{2} << unreadable;
+        << "source 2 becomes a folder" << 1 << int(MatrixScene::BesideOriginal) << QList<int>{2}
+        << FailureReason::Unreadable(EISDIR);
     QTest::newRow("output folder deleted during the run")
         << "output folder deleted" << 2 << int(MatrixScene::ToFolder) << QList<int>{2, 3} << noFolder;
     QTest::newRow("output folder replaced by a file during the run")
@@ -413,14 +414,19 @@ void BadInputMatrixTest::tenThousandItemsFinishAndReport()
 
     QCOMPARE(scene.f.dialogs.errorTexts(), QStringList());
     const QString done = scene.lastMessage();
-    QCOMPARE(done, ClosingMessage(10000, FailedAs(missing, FailureReason::Unreadable)));
-    QVERIFY2(done.contains("9990 of 10000") && done.contains("... and 9980 more"), qPrintable(done));
+    // The message names ten; every one is listed in a file in TEMP, which the message names.
+    const QList<FailedItem> failed = FailedAs(missing, FailureReason::Unreadable(ENOENT));
+    const QString fullList = scene.temp + "/tallowmere-not-converted.txt";
+    QCOMPARE(done, ClosingMessage(10000, failed, 0, fullList));
+    QVERIFY2(done.contains("9990 of 10000") && done.contains("... and 9980 more") && done.endsWith(fullList),
+             qPrintable(done));
+    QCOMPARE(QString::fromUtf8(ReadBytes(fullList)), FailedItemsList(failed));
     QCOMPARE(EntriesOf(out).size(), present.size());
     for (const QString &source : std::as_const(present))
         QCOMPARE(ConversionProblem(out + "/" + QFileInfo(source).completeBaseName() + ".aac", MatrixMedia::Mono),
                  QString());
-    // The last item was gone, so no staged copy stays behind.
-    QCOMPARE(EntriesOf(scene.temp), QStringList());
+    // The last item was gone, so no staged copy stays behind; the full list does.
+    QCOMPARE(EntriesOf(scene.temp), QStringList{"tallowmere-not-converted.txt"});
     CheckStillUsable(scene, list, media_);
 }
 

@@ -110,8 +110,9 @@ void FullDiskTest::tempFolderFillsUp()
 
     QCOMPARE(scene.f.dialogs.errorTexts(), QStringList());
     const QString done = scene.lastMessage();
-    QVERIFY2(done == ClosingMessage(1, FailedAs({source}, FailureReason::ToolsFailed))
-                 || done == ClosingMessage(1, FailedAs({source}, FailureReason::OnlyPart)),
+    // The reason says that TEMP ran out of room, and which folder that is.
+    QVERIFY2(done.startsWith(ClosingMessage(
+                 1, FailedAs({source}, "the tools ran out of room in the TEMP folder " + scene.temp + " ("))),
              qPrintable(done));
     QCOMPARE(ReadBytes(scene.path("music/a.aac")), QByteArray("earlier result"));
     QCOMPARE(EntriesOf(scene.temp), (QStringList{"audio.mp3", "filler"}));

@@ -66,7 +66,7 @@ void PermissionMatrixTest::permissionsLoseNothing_data()
     // The reason for another user's file names the folder, the file and its owner (root): see below.
     const QString notCleared;
     QTest::newRow("source made unreadable after it was listed")
-        << "source 2 unreadable" << QList<int>{2} << QString(FailureReason::Unreadable) << false;
+        << "source 2 unreadable" << QList<int>{2} << FailureReason::Unreadable(EACCES) << false;
     QTest::newRow("read-only output folder") << "output folder read-only" << QList<int>{1, 2, 3} << denied << false;
     QTest::newRow("read-only source folder, results beside the originals")
         << "source folder read-only" << QList<int>{1, 2, 3} << denied << false;

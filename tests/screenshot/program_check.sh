@@ -68,6 +68,18 @@ run_program() {
         xprop -id "$window" _NET_WM_ICON | grep -q '^_NET_WM_ICON(CARDINAL)' || fail "the main window has no icon"
     fi
 
+    # The size is fixed: the window manager is told of no maximise function or button.
+    # _MOTIF_WM_HINTS holds flags, functions and decorations; functions count only with
+    # flag 1 (else every function is allowed), maximise is function 0x10 and decoration 0x40.
+    hints=$(xprop -id "$window" _MOTIF_WM_HINTS | sed -n 's/^_MOTIF_WM_HINTS([^)]*) = //p' | tr -d ' ')
+    [ -n "$hints" ] || fail "the main window has no _MOTIF_WM_HINTS"
+    hint_flags=$(echo "$hints" | cut -d, -f1)
+    functions=$(echo "$hints" | cut -d, -f2)
+    decorations=$(echo "$hints" | cut -d, -f3)
+    [ $((hint_flags & 1)) -ne 0 ] && [ $((functions & 0x10)) -eq 0 ] ||
+        fail "the window manager may maximise the main window: _MOTIF_WM_HINTS $hints"
+    [ $((decorations & 0x40)) -eq 0 ] || fail "the main window has a maximise button: _MOTIF_WM_HINTS $hints"
+
     picture="$5/program-$2.png"
     colours=$("$4" "$window" "$picture" 3,3 268,444) || fail "no picture of the window"
     echo "picture: $picture"

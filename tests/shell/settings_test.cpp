@@ -2,6 +2,8 @@
 #include "base/app_error.h"
 #include "base/settings.h"
 
+#include <QDir>
+#include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -48,10 +50,33 @@ TEST_F(SettingsTest, EveryCodeFrom1To255ReadsBackUnchanged)
     }
 }
 
-TEST_F(SettingsTest, UnwritableStoreFails)
+TEST_F(SettingsTest, UnwritableStoreKeepsValuesForTheRunAndTellsOnce)
 {
-    AppSettings settings("/proc/version/Marrowind.conf");
-    EXPECT_THROW(settings.write(Setting::Text1, "x"), AppError);
+    // A file for a folder stops root as well as anyone.
+    ASSERT_TRUE(QDir(dir.path()).mkpath("folder"));
+    QFile plain(dir.filePath("plain"));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    const struct
+    {
+        QString file;
+        const char *reason;
+    } stores[] = {
+        {dir.filePath("plain/Marrowind.conf"), "Not a directory"},
+        {dir.filePath("folder"), "Is a directory"},
+    };
+    for (const auto &store : stores) {
+        AppSettings settings(store.file);
+        QStringList told;
+        settings.setWriteFailureHandler(
+            [&](const QString &file, const QString &reason) { told << file + " (" + reason + ")"; });
+        EXPECT_NO_THROW(settings.write(Setting::Text1, "/a"));
+        settings.write(Setting::Text1, "/b");
+        settings.writeBoolean(Setting::Option2, true);
+        EXPECT_EQ(settings.read(Setting::Text1), "/b");
+        EXPECT_EQ(settings.read(Setting::Option2), "True");
+        EXPECT_EQ(told, QStringList{store.file + " (" + store.reason + ")"});
+    }
 }
 
 TEST(SettingsBoolean, ReadingRule)

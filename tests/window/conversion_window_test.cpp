@@ -42,6 +42,7 @@ private Q_SLOTS:
     void scriptThatCannotStartFailsEveryItem();
     void outputFolderThatIsTempLosesNoResultUnreported();
     void secondClickDuringARunIsIgnored();
+    void copiesLeftByAKilledWindowAreRemoved();
     void refusedStarts_data();
     void refusedStarts();
 
@@ -260,7 +261,7 @@ void ConversionWindowTest::scriptThatCannotStartFailsEveryItem()
     QVERIFY(f.dialogs.errorTexts().last().contains("PushButton2_Click"));
     QCOMPARE(f.dialogs.messageTexts().size(), 1);
     const QString done = f.dialogs.messageTexts()[0];
-    const FailedItem notStaged{source, FailureReason::NotStaged};
+    const FailedItem notStaged{source, FailureReason::NotStaged(f.root.path() + "/no such folder", ENOENT)};
     QCOMPARE(done, ClosingMessage(3, {notStaged, notStaged, notStaged}));
     QCOMPARE(EntriesOf(f.root.path()).filter(".aac"), QStringList());
     QCOMPARE(f.form->mousePointer(), MousePointer::Default);
@@ -290,6 +291,30 @@ void ConversionWindowTest::outputFolderThatIsTempLosesNoResultUnreported()
     QVERIFY2(done.startsWith("Done.\r") && done.contains("1 of 2") && done.contains(source), qPrintable(done));
     QCOMPARE(ReadBytes(source), ReadBytes(stereoMp3_));
     QCOMPARE(ConversionProblem(temp + "/other.aac", Mono), QString());
+}
+
+void ConversionWindowTest::copiesLeftByAKilledWindowAreRemoved()
+{
+    // A window killed while it copied leaves hidden copies under the names it gives them; one of
+    // another program, of the same look but no copy of ours, stays.
+    FormFixture f;
+    const QString temp = f.root.path() + "/temp";
+    const QString out = f.root.path() + "/out";
+    QVERIFY(QDir().mkpath(temp) && QDir().mkpath(out));
+    ScopedEnvironment tempVariable("TEMP", temp);
+    const QString source = f.root.path() + "/a.mp3";
+    QVERIFY(Copy(monoMp3_, source));
+    QVERIFY(WriteBytes(out + "/.other.aac.tallowmere-Q1w2E3", "cut off"));
+    QVERIFY(WriteBytes(temp + "/.audio.mp3.tallowmere-R4t5Y6", "cut off"));
+    QVERIFY(WriteBytes(out + "/.notes.txt.tallowmere-U7i8O9", "someone else's"));
+
+    load(f, ToFolder, out);
+    f.form->fileList().append(source);
+    clickStart(f);
+
+    QCOMPARE(f.dialogs.messageTexts(), QStringList{"Done."});
+    QCOMPARE(EntriesOf(out), (QStringList{".notes.txt.tallowmere-U7i8O9", "a.aac"}));
+    QCOMPARE(EntriesOf(temp), QStringList{"audio.mp3"});
 }
 
 void ConversionWindowTest::secondClickDuringARunIsIgnored()

@@ -36,6 +36,8 @@ private Q_SLOTS:
     void tooManyFilesShowsItsOwnMessage();
     void addFolderByExtension();
     void addFolderCancelled();
+    void typedExtensionAndFolderWithoutMatches_data();
+    void typedExtensionAndFolderWithoutMatches();
     void dropOfFoldersAndAFileKeepsDropOrder();
     void textDragIsRefused();
     void loadingSamplesTwiceAddsNothingTheSecondTime();
@@ -225,6 +227,59 @@ void FileListWindowTest::addFolderCancelled()
     QCOMPARE(f.stored("Extension"), QString("wav"));
     QCOMPARE(f.stored("LastFolder"), QString("<absent>"));
     QCOMPARE(f.form->fileList().count(), 0);
+}
+
+void FileListWindowTest::typedExtensionAndFolderWithoutMatches_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("folder"); // under the fixture's root
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QStringList>("listed"); // names in the folder
+    QTest::addColumn<QString>("message"); // %1: the folder
+
+    const QStringList mp3{"a.mp3", "C.MP3"};
+    QTest::newRow("leading dot") << ".mp3"
+                                 << "M"
+                                 << "mp3" << mp3 << "";
+    QTest::newRow("wildcard and dot") << "*.mp3"
+                                      << "M"
+                                      << "mp3" << mp3 << "";
+    QTest::newRow("spaces, dot, capitals") << " .MP3 "
+                                           << "M"
+                                           << "MP3" << mp3 << "";
+    QTest::newRow("no file with it") << "wav"
+                                     << "M"
+                                     << "wav" << QStringList()
+                                     << "No .wav files were found in %1 or the folders in it.";
+    QTest::newRow("no file at all") << "*"
+                                    << "Empty"
+                                    << "*" << QStringList() << "No files were found in %1 or the folders in it.";
+}
+
+void FileListWindowTest::typedExtensionAndFolderWithoutMatches()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, folder);
+    QFETCH(QString, stored);
+    QFETCH(QStringList, listed);
+    QFETCH(QString, message);
+    FormFixture f;
+    for (const char *name : {"M/a.mp3", "M/C.MP3", "M/notes.txt", "Empty/~skipped.mp3"})
+        Touch(f.root.filePath(name));
+    const QString tree = f.root.filePath(folder);
+    f.load();
+    f.dialogs.inputAnswers.push_back(typed);
+    f.dialogs.folderAnswers.push_back(tree);
+    f.form->PushButton3_Click();
+
+    QStringList expected;
+    for (const QString &name : listed)
+        expected << tree + "/" + name;
+    QCOMPARE(f.form->fileList().texts(), expected);
+    QCOMPARE(f.stored("Extension"), stored);
+    QCOMPARE(f.dialogs.messageTexts(), message.isEmpty() ? QStringList() : QStringList{message.arg(tree)});
+    QCOMPARE(f.dialogs.errorTexts(), QStringList());
+    QCOMPARE(f.form->mousePointer(), MousePointer::Default);
 }
 
 void FileListWindowTest::dropOfFoldersAndAFileKeepsDropOrder()

@@ -2,6 +2,10 @@
 #include "form_fixture.h"
 
 #include "base/settings.h"
+#include "filelist/file_list_model.h"
+#include "support/conversion_checks.h"
+#include "support/media_helpers.h"
+#include "support/scoped_environment.h"
 
 #include <QDir>
 #include <QFrame>
@@ -20,7 +24,10 @@ private Q_SLOTS:
     void browseChoosesFolder_data();
     void browseChoosesFolder();
     void browseStartsAtTheLastChosenFolderOnlyWhenItExists();
-    void unwritableStoreIsReportedAndTheWindowGoesOn();
+    void unwritableStoreIsNamedOnceAndValuesHoldForTheRun_data();
+    void unwritableStoreIsNamedOnceAndValuesHoldForTheRun();
+    void leadingTildeIsTheHomeFolder_data();
+    void leadingTildeIsTheHomeFolder();
 };
 
 void OutputDestinationTest::optionClicksStoreBothAndEnableTheFolderBox()
@@ -118,18 +125,87 @@ void OutputDestinationTest::browseStartsAtTheLastChosenFolderOnlyWhenItExists()
     QCOMPARE(f.dialogs.shown.last().extra, QString());
 }
 
-void OutputDestinationTest::unwritableStoreIsReportedAndTheWindowGoesOn()
+void OutputDestinationTest::unwritableStoreIsNamedOnceAndValuesHoldForTheRun_data()
 {
+    // Stores that refuse every write even to root, whom permission bits do not stop.
+    QTest::addColumn<QString>("store"); // under the fixture's root
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("its folder is a file") << "plain file/Marrowind.conf"
+                                          << "Not a directory";
+    QTest::newRow("it is a folder") << "folder"
+                                    << "Is a directory";
+}
+
+void OutputDestinationTest::unwritableStoreIsNamedOnceAndValuesHoldForTheRun()
+{
+    QFETCH(QString, store);
+    QFETCH(QString, reason);
     FormFixture f;
-    f.load();
-    f.settings = std::make_unique<AppSettings>("/proc/version/Marrowind.conf");
+    QVERIFY(WriteBytes(f.root.filePath("plain file"), "not a folder"));
+    QVERIFY(QDir(f.root.path()).mkpath("folder"));
+    const QString file = f.root.filePath(store);
+    f.settings = std::make_unique<AppSettings>(file);
     f.services.settings = f.settings.get();
-    Form1 broken(f.services);
-    auto *text = broken.findChild<QLineEdit *>("Text1");
-    QTest::keyClicks(text, "x");
-    QCOMPARE(text->text(), QString("x"));
-    QCOMPARE(f.dialogs.errorTexts().size(), 1);
-    QVERIFY(f.dialogs.errorTexts()[0].contains("in Tallowmere2021/08/31.Form1.Text1_Change \r\r"));
+    f.load();
+    f.form->show();
+    auto *text = f.control<QLineEdit>("Text1");
+    text->clear();
+    QTest::keyClicks(text, "/music/out");
+    QTest::mouseClick(f.control<QRadioButton>("Option2"), Qt::LeftButton);
+    // The message waits for the event loop, so that no handler is cut short by it.
+    QCoreApplication::processEvents();
+
+    QCOMPARE(text->text(), QString("/music/out"));
+    QCOMPARE(f.dialogs.errorTexts(), QStringList());
+    QCOMPARE(f.dialogs.messageTexts(),
+             QStringList{"The settings file " + file + " cannot be written (" + reason
+                         + "). The output folder, the save option, the extension to add and the folders last used "
+                           "will not be remembered after Tallowmere closes."});
+    QCOMPARE(f.dialogs.shown.last().caption, QString("Tallowmere"));
+    // What could not be stored holds for the rest of the run.
+    QCOMPARE(f.stored("Text1"), QString("/music/out"));
+    QCOMPARE(f.stored("Option2"), QString("True"));
+}
+
+void OutputDestinationTest::leadingTildeIsTheHomeFolder_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("a folder in the home folder") << "~/out/"
+                                                 << "Done.";
+    QTest::newRow("the home folder itself") << "~"
+                                            << "Done.";
+    QTest::newRow("a folder the home folder lacks") << "~/gone/"
+                                                    << "Folder does not exist. Please select another folder.";
+}
+
+void OutputDestinationTest::leadingTildeIsTheHomeFolder()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, message);
+    FormFixture f;
+    const QString home = f.root.filePath("home");
+    QVERIFY(QDir().mkpath(home + "/out"));
+    const SineWav tone{22050, 1, 2.0};
+    const QString source = f.root.filePath("music/a.mp3");
+    QVERIFY(MakeMp3(source, tone));
+    QVERIFY(QDir().mkpath(f.root.filePath("temp")));
+    ScopedEnvironment homeVariable("HOME", home);
+    ScopedEnvironment tempVariable("TEMP", f.root.filePath("temp"));
+    f.services.conversion.pauseMilliseconds = 0;
+    f.load();
+    f.form->show();
+    f.control<QLineEdit>("Text1")->setText(typed);
+    f.form->fileList().append(source);
+    QTest::mouseClick(f.control<QPushButton>("PushButton2"), Qt::LeftButton);
+
+    QCOMPARE(f.dialogs.errorTexts(), QStringList());
+    QCOMPARE(f.dialogs.messageTexts(), QStringList{message});
+    QCOMPARE(f.stored("Text1"), typed);
+    if (message == "Done.") {
+        const QString result = (typed == "~" ? home : home + "/out") + "/a.aac";
+        QCOMPARE(ConversionProblem(result, tone), QString());
+    }
 }
 
 QTEST_MAIN(OutputDestinationTest)

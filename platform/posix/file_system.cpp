@@ -183,6 +183,11 @@ CopyFailure CopyBytes(int from, int to, off_t size, const CopyWatch &watch)
             return failure;
         offset = hole;
     }
+    // Only a file that ends in a hole needs its size set; some file systems (FAT through FUSE)
+    // refuse ftruncate altogether.
+    struct stat written = {};
+    if (::fstat(to, &written) == 0 && written.st_size == size)
+        return {};
     return {::ftruncate(to, size) == 0 ? 0 : errno, false};
 }
 

@@ -3,6 +3,7 @@
 // served by fusefat (no mode changes, names with ? : " refused) and exFAT by exfat-fuse.
 #include "support/conversion_checks.h"
 #include "support/exfat_file_system.h"
+#include "support/fusefat_file_system.h"
 #include "support/media_helpers.h"
 
 #include <QDir>
@@ -17,44 +18,6 @@
 namespace {
 
 const QString Cli = QStringLiteral(CLI_PATH);
-
-// A FAT32 file system made in an image file and served by fusefat on a folder (made when missing)
-// for the object's lifetime, with `options` beside rw+; needs root and /dev/fuse.
-class FusefatFileSystem
-{
-public:
-    FusefatFileSystem(const QString &image, const QString &folder, const QString &options)
-        : folder_(folder)
-    {
-        QDir().mkpath(folder);
-        const ProcessResult size = RunProcess("truncate", {"-s", "40M", image});
-        const ProcessResult made = RunProcess("mkfs.vfat", {"-F", "32", image});
-        if (size.exitCode != 0 || made.exitCode != 0) {
-            problem_ = "mkfs.vfat failed: " + QString::fromUtf8(size.standardError + made.standardError);
-            return;
-        }
-        const ProcessResult mount
-            = RunProcess("fusefat", {"-o", options.isEmpty() ? "rw+" : "rw+," + options, image, folder});
-        mounted_ = mount.started && mount.exitCode == 0;
-        if (!mounted_)
-            problem_ = "fusefat failed: "
-                + QString::fromUtf8(mount.started ? mount.standardError : QByteArray("not installed"));
-    }
-    ~FusefatFileSystem()
-    {
-        if (mounted_)
-            RunProcess("umount", {folder_});
-    }
-    FusefatFileSystem(const FusefatFileSystem &) = delete;
-    FusefatFileSystem &operator=(const FusefatFileSystem &) = delete;
-
-    const QString &problem() const { return problem_; }
-
-private:
-    QString folder_;
-    bool mounted_ = false;
-    QString problem_;
-};
 
 class Sticks : public ::testing::Test
 {

@@ -10,6 +10,7 @@
 #include "filelist/file_list_model.h"
 #include "support/conversion_checks.h"
 #include "support/exfat_file_system.h"
+#include "support/fusefat_file_system.h"
 #include "support/media_helpers.h"
 #include "support/scoped_environment.h"
 
@@ -30,6 +31,7 @@ private Q_SLOTS:
     void cleanupTestCase();
     void resultNamesAreJudgedAsTheOutputFileSystemJudgesThem_data();
     void resultNamesAreJudgedAsTheOutputFileSystemJudgesThem();
+    void aFat32StickTakesResultsAndJudgesTheirNamesAlike();
 
 private:
     enum SaveOption {
@@ -89,6 +91,11 @@ void CaseInsensitiveOutputTest::resultNamesAreJudgedAsTheOutputFileSystemJudgesT
     QTest::newRow("a result that would replace its source on exFAT")
         << QStringList{"stick/music/Song.AAC"} << QStringList{"stick/music/Song.AAC"} << int(BesideOriginal) << ""
         << QStringList{FailureReason::WouldReplaceSource} << QStringList{};
+    // exFAT refuses ? " : < > * | \ in names (the FUSE driver answers "No such file or directory").
+    QTest::newRow("a result name that exFAT refuses is said to be one")
+        << QStringList{"disk/music/What? A \"Title\": Part <1>.mp3"}
+        << QStringList{"disk/music/What? A \"Title\": Part <1>.mp3"} << int(ToFolder) << "stick/out"
+        << QStringList{FailureReason::NameNotAllowed(QStringLiteral("?\":<>"))} << QStringList{};
     QTest::newRow("a result beside its source of another case on this disk")
         << QStringList{"disk/music/Song.AAC"} << QStringList{"disk/music/Song.AAC"} << int(BesideOriginal) << ""
         << QStringList{""} << QStringList{"disk/music/Song.aac<disk/music/Song.AAC"};
@@ -166,6 +173,38 @@ void CaseInsensitiveOutputTest::resultNamesAreJudgedAsTheOutputFileSystemJudgesT
     expected.sort();
     found.sort();
     QCOMPARE(found, expected);
+}
+
+void CaseInsensitiveOutputTest::aFat32StickTakesResultsAndJudgesTheirNamesAlike()
+{
+    // FAT through FUSE keeps no modes and refuses ftruncate: results still land, whole, and two
+    // names that differ in case only are one name there.
+    const FusefatFileSystem stick(scratch_.filePath("fat.img"), scratch_.filePath("fat"));
+    QVERIFY2(stick.mounted(), qPrintable(stick.problem()));
+    const QString out = scratch_.filePath("fat/out");
+    QVERIFY(QDir().mkpath(out));
+    const QString first = scratch_.filePath("fat-sources/a/Song.mp3");
+    const QString second = scratch_.filePath("fat-sources/b/song.mp3");
+    QVERIFY(MakeMp3(first, {44100, 2, 1.0, WavEncoding::Pcm16, false, 300.0}));
+    QVERIFY(MakeMp3(second, {44100, 2, 2.0, WavEncoding::Pcm16, false, 500.0}));
+    const QString temp = scratch_.filePath("temp");
+    QVERIFY(QDir().mkpath(temp));
+    ScopedEnvironment tempVariable("TEMP", temp);
+
+    FormFixture f;
+    f.services.conversion.pauseMilliseconds = 0;
+    f.store("Option1", "True");
+    f.store("Option2", "False");
+    f.store("Text1", out);
+    f.load();
+    f.form->show();
+    f.form->fileList().append(QStringList{first, second});
+    QTest::mouseClick(f.control<QPushButton>("PushButton2"), Qt::LeftButton);
+
+    QCOMPARE(f.dialogs.errorTexts(), QStringList());
+    QCOMPARE(f.dialogs.messageTexts(), QStringList{ClosingMessage(2, {{second, FailureReason::SameResultName}})});
+    QCOMPARE(FilesBelow(out).size(), 1);
+    QCOMPARE(ResultProblem(out + "/" + FilesBelow(out).first(), first), QString());
 }
 
 QTEST_MAIN(CaseInsensitiveOutputTest)

@@ -2,6 +2,7 @@
 #include "cli/portable_name.h"
 
 #include "engine/tag_text.h"
+#include "platform/name_refusing_file_system.h"
 
 #include <algorithm>
 #include <array>
@@ -10,8 +11,6 @@
 namespace cli {
 
 namespace {
-
-constexpr std::string_view Refused = "?:*\"<>|\\/";
 
 bool IsContinuationByte(char c)
 {
@@ -82,7 +81,10 @@ std::string PortableName(std::string_view raw, std::size_t maxBytes)
         const bool c1 = c == 0xC2 && i + 1 < name.size() && static_cast<unsigned char>(name[i + 1]) <= 0x9F;
         if (c1)
             ++i;
-        portable += c < 0x20 || c == 0x7F || c1 || Refused.find(name[i]) != std::string_view::npos ? '_' : name[i];
+        portable
+            += c < 0x20 || c == 0x7F || c1 || platform::RefusedNameCharacters.find(name[i]) != std::string_view::npos
+            ? '_'
+            : name[i];
     }
     DropTrailingDotsAndSpaces(portable);
 

@@ -52,7 +52,9 @@ QString CharactersRefusedInNames(const QString &name)
 {
     QString refused;
     for (const QChar c : name) {
-        if ((QStringView(u"\"*/:<>?\\|").contains(c) || c.unicode() < 0x20) && !refused.contains(c))
+        const bool printableRefused
+            = c.unicode() < 0x80 && platform::RefusedNameCharacters.find(char(c.unicode())) != std::string_view::npos;
+        if ((printableRefused || c.unicode() < 0x20) && !refused.contains(c))
             refused += c;
     }
     return refused;

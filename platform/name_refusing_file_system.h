@@ -12,6 +12,9 @@ namespace platform {
 /** What is said of a file system that refuses some names but is not known by name. */
 inline constexpr std::string_view NameRefusingFileSystemUnnamed = "a file system that refuses some names";
 
+/** The printable characters that FAT, exFAT and NTFS refuse in a name (control characters are refused too). */
+inline constexpr std::string_view RefusedNameCharacters = "?:*\"<>|\\/";
+
 /**
  * "FAT", "exFAT" or "NTFS" when `mount` is one of the file systems that refuse some names: by its
  * type (vfat, msdos, exfat, ntfs, ntfs3 and FUSE drivers of them) or, for any FUSE mount, by the

@@ -109,7 +109,15 @@ void Convert(const PlannedFile &planned, const JobSettings &settings, const std:
     request.stop = &deadline.stop();
     request.sourceMeasured = [&deadline](double seconds) { deadline.setAudioSeconds(seconds); };
     request.publishing = publishing;
-    const engine::ConversionResult result = engine::Convert(request);
+    request.processors = settings.processors;
+    engine::ConversionResult result;
+    result.status = engine::ConversionResult::Status::Stopped;
+    if (!settings.processors) {
+        result = engine::Convert(request);
+    } else if (settings.processors->take(deadline.stop())) {
+        result = engine::Convert(request);
+        settings.processors->give();
+    }
     switch (result.status) {
     case engine::ConversionResult::Status::Converted: report.status = FileReport::Status::Converted; break;
     case engine::ConversionResult::Status::NameTaken: report.status = FileReport::Status::Skipped; break;

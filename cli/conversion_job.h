@@ -5,6 +5,7 @@
 #include "cli/file_report.h"
 #include "cli/job_deadline.h"
 #include "engine/conversion.h"
+#include "engine/processor_share.h"
 #include "platform/held_folder.h"
 
 #include <atomic>
@@ -38,6 +39,8 @@ struct JobSettings
     const platform::HeldFolder *output = nullptr;
     // Raised by a job that found the output folder unreachable: the run starts no more files.
     std::atomic<bool> *outputLost = nullptr;
+    // The run's processors: a job holds one while it converts, and a long file's segments borrow the idle ones.
+    std::shared_ptr<engine::ProcessorShare> processors;
 };
 
 /**

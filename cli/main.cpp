@@ -13,6 +13,7 @@
 #include "cli/progress_reporter.h"
 #include "cli/replaygain_pass.h"
 #include "cli/run_summary.h"
+#include "engine/processor_share.h"
 #include "engine/result_publishing.h"
 #include "platform/held_folder.h"
 #include "platform/name_refusing_file_system.h"
@@ -207,6 +208,7 @@ int main(int argc, char **argv)
     if (options.timeLimitSeconds >= 0)
         settings.timeLimit.fixed = std::chrono::seconds(options.timeLimitSeconds);
     const int jobs = options.jobs > 0 ? options.jobs : platform::UsableProcessorCount();
+    settings.processors = std::make_shared<engine::ProcessorShare>(jobs);
     std::mutex reportsMutex;
     // Lines written once the run has ended: of converted files that the ReplayGain pass may still
     // fail, and of stopped ones, which a vanished output folder makes failures.

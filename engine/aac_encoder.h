@@ -47,6 +47,8 @@ public:
     /** Samples the encoder takes at once. */
     int frameSize() const;
 
+    /** Numbers the samples from `sample` on (from 0 by default), as a part of a longer stream. */
+    void startAt(long long sample) { nextPts_ = sample; }
     /** Encodes one frame; hands every finished packet to `sink`. */
     void encode(AVFrame *frame, const PacketSink &sink);
     /** Flushes the encoder's delayed packets to `sink`; nothing may be encoded afterwards. */

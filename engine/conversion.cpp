@@ -8,7 +8,10 @@
 #include "engine/folder_cover.h"
 #include "engine/mpeg_frame_scan.h"
 #include "engine/id3_tag_check.h"
+#include "engine/packet_index.h"
 #include "engine/sample_queue.h"
+#include "engine/segment_reader.h"
+#include "engine/segmented_encoding.h"
 #include "engine/source_decoder.h"
 #include "engine/source_length.h"
 #include "platform/read_only_file.h"
@@ -57,10 +60,10 @@ AVChannelLayout OutputLayout(const AVCodecContext *decoder)
 }
 
 // Opens the source, naming why it cannot be read.
-std::unique_ptr<platform::ReadOnlyFile> OpenSource(const std::filesystem::path &source)
+std::shared_ptr<platform::ReadOnlyFile> OpenSource(const std::filesystem::path &source)
 {
     try {
-        return std::make_unique<platform::ReadOnlyFile>(source);
+        return std::make_shared<platform::ReadOnlyFile>(source);
     } catch (const std::system_error &error) {
         if (error.code() == std::errc::is_a_directory)
             throw std::runtime_error("is a folder, not an audio file");
@@ -97,9 +100,36 @@ void CheckNotTheSource(const ConversionRequest &request, const platform::FileSna
         throw std::runtime_error("the result '" + request.destination.string() + "' would replace the source");
 }
 
+// What the segments of a long source share, when it is to be encoded in segments: long enough,
+// at a rate the encoder takes as it is, with packets that decode apart.
+std::shared_ptr<const SegmentedSource> SegmentedSourceOf(const std::shared_ptr<platform::ReadOnlyFile> &file,
+                                                         const ConversionRequest &request,
+                                                         const std::shared_ptr<AacEncoder> &encoder,
+                                                         double sourceSeconds, int sourceRate, bool measureLoudness)
+{
+    const AVCodecContext *output = encoder->context();
+    const auto frames
+        = static_cast<std::int64_t>(std::ceil(sourceSeconds * output->sample_rate / encoder->frameSize()));
+    const SegmentPlan plan = PlanSegments(frames);
+    if (!plan.segmented() || sourceRate != output->sample_rate)
+        return nullptr;
+    SourceDecoder indexed(*file, request.source, request.stop);
+    std::optional<PacketIndex> index = IndexPackets(indexed, *file, request.stop);
+    if (!index)
+        return nullptr;
+    auto source = std::make_shared<SegmentedSource>();
+    source->file = file;
+    source->index = std::make_shared<const PacketIndex>(std::move(*index));
+    source->model = encoder;
+    source->plan = plan;
+    source->measureLoudness = measureLoudness;
+    return source;
+}
+
 ConversionResult ConvertOrThrow(const ConversionRequest &request)
 {
-    const std::unique_ptr<platform::ReadOnlyFile> file = OpenSource(request.source);
+    // Shared with the threads that encode segments of a long source.
+    const std::shared_ptr<platform::ReadOnlyFile> file = OpenSource(request.source);
     CheckNotTheSource(request, file->opened());
     SourceDecoder decoder = OpenDecoder(*file, request);
     const AVCodecContext *input = decoder.codec();
@@ -129,9 +159,9 @@ ConversionResult ConvertOrThrow(const ConversionRequest &request)
             + " Hz; encoded at that";
         bitRate = most;
     }
-    std::optional<AacEncoder> encoder;
+    std::shared_ptr<AacEncoder> encoder;
     try {
-        encoder.emplace(rate, layout, bitRate);
+        encoder = std::make_shared<AacEncoder>(rate, layout, bitRate);
     } catch (...) {
         av_channel_layout_uninit(&layout);
         throw;
@@ -161,46 +191,64 @@ ConversionResult ConvertOrThrow(const ConversionRequest &request)
     std::shared_ptr<LoudnessMeter> loudness;
     if (request.measureLoudness)
         loudness = std::make_shared<LoudnessMeter>(rate, output->ch_layout);
-    AacFileOutput result(request.destination, output, request.format, tags ? &*tags : nullptr);
+    std::optional<AacFileOutput> result;
+    result.emplace(request.destination, output, request.format, tags ? &*tags : nullptr);
+    const AacEncoder::PacketSink write = [&result](AVPacket *packet) { result->write(packet); };
 
     std::int64_t samples = 0;
-    const AacEncoder::PacketSink write = [&result](AVPacket *packet) { result.write(packet); };
-    const auto encodeQueued = [&] {
-        while (AVFrame *frame = queue.pop()) {
-            samples += frame->nb_samples;
-            if (loudness)
-                loudness->add(frame);
-            encoder->encode(frame, write);
+    bool encoded = false;
+    if (const std::shared_ptr<const SegmentedSource> segmented
+        = SegmentedSourceOf(file, request, encoder, sourceSeconds, input->sample_rate, loudness != nullptr)) {
+        try {
+            SegmentsEncoded segments = EncodeInSegments(segmented, request.processors, request.stop, write);
+            samples = segments.samples;
+            for (std::unique_ptr<LoudnessMeter> &part : segments.loudness)
+                loudness->adopt(std::move(part));
+            encoded = true;
+        } catch (const SegmentReader::Misaligned &) {
+            // Its packets do not decode apart as they do in a row: encoded whole, from a fresh start.
+            result.reset();
+            result.emplace(request.destination, output, request.format, tags ? &*tags : nullptr);
         }
-    };
-    const auto queueDecoded = [&](const AVFrame *frame) { queue.push(frame); };
-    while (decoder.decodeNext(queueDecoded)) {
-        ThrowIfStopped(request);
-        encodeQueued();
     }
-    queue.drain();
-    encodeQueued();
-    if (samples == 0)
-        throw std::runtime_error("holds no audio samples");
-    encoder->finish(write);
+    if (!encoded) {
+        const auto encodeQueued = [&] {
+            while (AVFrame *frame = queue.pop()) {
+                samples += frame->nb_samples;
+                if (loudness)
+                    loudness->add(frame);
+                encoder->encode(frame, write);
+            }
+        };
+        const auto queueDecoded = [&](const AVFrame *frame) { queue.push(frame); };
+        while (decoder.decodeNext(queueDecoded)) {
+            ThrowIfStopped(request);
+            encodeQueued();
+        }
+        queue.drain();
+        encodeQueued();
+        if (samples == 0)
+            throw std::runtime_error("holds no audio samples");
+        encoder->finish(write);
+    }
     ThrowIfStopped(request);
 
     const double expectedFrames = sourceSeconds * rate / encoder->frameSize();
-    if (static_cast<double>(result.packets()) < std::floor(expectedFrames) - ToleranceFrames)
+    if (static_cast<double>(result->packets()) < std::floor(expectedFrames) - ToleranceFrames)
         throw std::runtime_error(PartialResultReason);
     // Written to, replaced or removed meanwhile: the result could hold parts of two files.
     if (file->now() != file->opened() || platform::SnapshotOf(request.source) != file->opened())
         throw std::runtime_error(SourceChangedReason);
 
     // The slow part of naming it first: a stop raised while the disk stalled is seen before the name is taken.
-    result.finish();
+    result->finish();
     ThrowIfStopped(request);
     ConversionResult converted;
     const bool named = PublishResult(request.destination, file->opened(), request.publishing,
                                      [&](platform::StagedFile::Publish publish) {
                                          // Raised while another job held the naming and stalled.
                                          ThrowIfStopped(request);
-                                         if (!result.commit(publish))
+                                         if (!result->commit(publish))
                                              return false;
                                          // Before the run notes the result's identity: the note moves its change time.
                                          NoteWholeResult(request.destination, file->opened(), folderArt);
@@ -213,7 +261,7 @@ ConversionResult ConvertOrThrow(const ConversionRequest &request)
     }
     converted.status = ConversionResult::Status::Converted;
     converted.audioSeconds = static_cast<double>(samples) / rate;
-    converted.packets = result.packets();
+    converted.packets = result->packets();
     converted.sampleRate = rate;
     converted.channels = output->ch_layout.nb_channels;
     converted.warning = warning;

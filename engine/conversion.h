@@ -13,6 +13,8 @@
 
 namespace engine {
 
+class ProcessorShare;
+
 /** The container the AAC stream is written in. */
 enum class OutputFormat {
     Adts, // a plain .aac file
@@ -49,6 +51,11 @@ struct ConversionRequest
     std::function<void(double)> sourceMeasured;
     /** What an existing file under the destination's name gets. */
     PublishRules publishing;
+    /**
+     * Processors a long source's segments may borrow to be encoded side by side; without them
+     * its segments are encoded one after another on the calling thread, with the same result.
+     */
+    std::shared_ptr<ProcessorShare> processors;
 };
 
 struct ConversionResult
@@ -83,10 +90,12 @@ inline constexpr const char *NameTakenReason = "another result appeared under it
  * demux and decode (honouring a gapless header), resample to planar float at the source's first
  * rate (the nearest rate AAC takes when it takes not that one), encode with the settings of
  * `ffmpeg -c:a aac -b:a RATE`, and write through the ADTS muxer into a temporary file beside the
- * destination. Only a regular file is read, through one descriptor, and a raised stop ends any
- * read. The file is named only when it is complete: it must hold an AAC frame for every 1024
- * samples of the source, within two frames, by a count of the source that does not rest on the
- * decoder (a scan of the MPEG frame headers, or the length the container declares; a source
+ * destination. A long source (an MP3 or WAV file of more than about ten minutes) is encoded in
+ * segments, side by side on the processors the request lends, and joined into the one stream;
+ * one shorter, or of another kind, is encoded whole: the bytes `ffmpeg -c:a aac` makes. Only a
+ * regular file is read, through one descriptor, and a raised stop ends any read. The file is named only when it is
+ * complete: it must hold an AAC frame for every 1024 samples of the source, within two frames, by a count of the source
+ * that does not rest on the decoder (a scan of the MPEG frame headers, or the length the container declares; a source
  * without such a count fails), and the source must not have changed meanwhile. It then takes its
  * name under the request's publishing rules. On failure or a stop no file is left, an older file
  * at the destination stays, and the result says why. The source is never written to, nor replaced.

@@ -82,6 +82,18 @@ void LoudnessMeter::add(const AVFrame *frame)
         throw std::runtime_error("cannot measure the loudness: out of memory");
 }
 
+void LoudnessMeter::adopt(std::unique_ptr<LoudnessMeter> part)
+{
+    parts_.push_back(std::move(part));
+}
+
+void LoudnessMeter::collect(std::vector<const LoudnessMeter *> &meters) const
+{
+    meters.push_back(this);
+    for (const std::unique_ptr<LoudnessMeter> &part : parts_)
+        part->collect(meters);
+}
+
 Loudness LoudnessMeter::measured() const
 {
     return Together({this});
@@ -89,9 +101,12 @@ Loudness LoudnessMeter::measured() const
 
 Loudness LoudnessMeter::Together(const std::vector<const LoudnessMeter *> &meters)
 {
+    std::vector<const LoudnessMeter *> all;
+    for (const LoudnessMeter *meter : meters)
+        meter->collect(all);
     std::vector<ebur128_state *> states;
     Loudness loudness;
-    for (const LoudnessMeter *meter : meters) {
+    for (const LoudnessMeter *meter : all) {
         states.push_back(meter->state_->meter);
         loudness.samplePeak = std::max(loudness.samplePeak, SamplePeak(meter->state_->meter));
     }

@@ -36,6 +36,8 @@ public:
 
     /** Adds a frame of planar float samples with the meter's channels. */
     void add(const AVFrame *frame);
+    /** Takes in the measure of a later part of the same audio, measured apart (a segment encoded alone). */
+    void adopt(std::unique_ptr<LoudnessMeter> part);
     Loudness measured() const;
 
     /** The loudness of the meters' audio taken as one: gated over all their blocks; the highest peak. */
@@ -43,8 +45,11 @@ public:
 
 private:
     struct State; // libebur128's, whose type cannot be declared ahead
+    void collect(std::vector<const LoudnessMeter *> &meters) const;
+
     std::unique_ptr<State> state_;
     std::vector<float> interleaved_;
+    std::vector<std::unique_ptr<LoudnessMeter>> parts_;
 };
 
 } // namespace engine

@@ -7,6 +7,7 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 extern "C" {
 #include <libavutil/audio_fifo.h>
@@ -77,7 +78,7 @@ SampleQueue::~SampleQueue()
     av_channel_layout_uninit(&inputLayout_);
 }
 
-void SampleQueue::push(const AVFrame *decoded)
+void SampleQueue::push(const AVFrame *decoded, int skip)
 {
     AVChannelLayout layout = LayoutOf(decoded);
     const bool changed = !converter_ || decoded->sample_rate != inputRate_ || decoded->format != inputFormat_
@@ -85,7 +86,19 @@ void SampleQueue::push(const AVFrame *decoded)
     av_channel_layout_uninit(&layout);
     if (changed)
         reconfigure(decoded);
-    convert(decoded->extended_data, decoded->nb_samples);
+    if (skip <= 0) {
+        convert(decoded->extended_data, decoded->nb_samples);
+        return;
+    }
+    // The planes (or the one interleaved plane) from the first sample kept on.
+    const auto format = static_cast<AVSampleFormat>(decoded->format);
+    const bool planar = av_sample_fmt_is_planar(format) != 0;
+    const int channels = decoded->ch_layout.nb_channels;
+    const std::size_t step = static_cast<std::size_t>(av_get_bytes_per_sample(format)) * (planar ? 1 : channels);
+    std::vector<const uint8_t *> planes(planar ? static_cast<std::size_t>(channels) : 1);
+    for (std::size_t i = 0; i < planes.size(); ++i)
+        planes[i] = decoded->extended_data[i] + step * static_cast<std::size_t>(skip);
+    convert(planes.data(), decoded->nb_samples - skip);
 }
 
 void SampleQueue::reconfigure(const AVFrame *decoded)

@@ -32,8 +32,8 @@ public:
     SampleQueue(const SampleQueue &) = delete;
     SampleQueue &operator=(const SampleQueue &) = delete;
 
-    /** Converts a decoded frame and queues its samples. */
-    void push(const AVFrame *decoded);
+    /** Converts a decoded frame and queues its samples, but the first `skip`. */
+    void push(const AVFrame *decoded, int skip = 0);
     /** Queues what the resampler still holds; call once after the last push. */
     void drain();
     /**

@@ -283,6 +283,31 @@ void SourceDecoder::receiveFrames(const std::function<void(const AVFrame *)> &si
     }
 }
 
+bool SourceDecoder::readPacket(AVPacket *packet)
+{
+    for (;;) {
+        const int result = av_read_frame(format_.get(), packet);
+        throwIfStopped();
+        if (result == AVERROR_EOF)
+            return false;
+        if (result < 0)
+            throw std::runtime_error("cannot read the file: " + FfmpegErrorText(result));
+        if (packet->stream_index == stream_->index)
+            return true;
+        av_packet_unref(packet);
+    }
+}
+
+std::optional<std::uint64_t> SourceDecoder::fileOffsetOf(std::int64_t position, std::int64_t size) const
+{
+    if (position < 0 || size < 0 || static_cast<std::uint64_t>(position) < head_.size())
+        return std::nullopt;
+    const std::uint64_t inFile = static_cast<std::uint64_t>(position) - head_.size() + headReplaces_;
+    if (hiddenTag_ && inFile + static_cast<std::uint64_t>(size) > hiddenTag_->offset)
+        return std::nullopt;
+    return inFile;
+}
+
 std::int64_t SourceDecoder::declaredSamples() const
 {
     if (samplesToEnd_ > 0)

@@ -65,6 +65,17 @@ public:
      */
     std::int64_t declaredSamples() const;
 
+    /**
+     * Reads the next packet of the audio stream without decoding it, in place of decodeNext();
+     * false when the source has ended.
+     */
+    bool readPacket(AVPacket *packet);
+    /**
+     * Where `size` bytes the demuxer read at `position` lie in the file, when they are the file's
+     * own bytes there (not a repaired tag's, nor past a tag kept from the demuxer).
+     */
+    std::optional<std::uint64_t> fileOffsetOf(std::int64_t position, std::int64_t size) const;
+
 private:
     struct Release
     {

@@ -2,6 +2,8 @@
 #include "encode_file.h"
 
 #include "engine/aac_encoder.h"
+#include "engine/processor_share.h"
+#include "platform/processor_count.h"
 
 #include <stdexcept>
 #include <string_view>
@@ -51,6 +53,9 @@ void EncodeWavFile(const std::filesystem::path &input, const std::filesystem::pa
     request.destination = output;
     request.bitRate = bitRate;
     request.acceptSource = RefusalOfWavSource;
+    // A long file's segments are encoded on every processor; this thread holds one of them.
+    request.processors = std::make_shared<engine::ProcessorShare>(platform::UsableProcessorCount());
+    request.processors->tryTake();
     const engine::ConversionResult result = engine::Convert(request);
     if (!result.converted())
         throw std::runtime_error(result.reason);

@@ -21,7 +21,8 @@ std::string RefusalOfWavSource(const engine::SourceAudio &source);
 /**
  * Encodes the WAV file `input` into the ADTS file `output`, replacing an older one. `output`
  * appears only when the whole file was encoded; on failure an older file there is left alone.
- * A bit rate of 0 means 64 kbit/s per channel. Throws std::runtime_error with a one-line reason.
+ * A bit rate of 0 means 64 kbit/s per channel. A long file is encoded in segments on every
+ * processor. Throws std::runtime_error with a one-line reason.
  */
 void EncodeWavFile(const std::filesystem::path &input, const std::filesystem::path &output, long bitRate);
 

@@ -110,7 +110,7 @@ std::shared_ptr<const SegmentedSource> SegmentedSourceOf(const std::shared_ptr<p
     const AVCodecContext *output = encoder->context();
     const auto frames
         = static_cast<std::int64_t>(std::ceil(sourceSeconds * output->sample_rate / encoder->frameSize()));
-    const SegmentPlan plan = PlanSegments(frames);
+    const SegmentPlan plan = request.segmentPlan.value_or(PlanSegments(frames));
     if (!plan.segmented() || sourceRate != output->sample_rate)
         return nullptr;
     SourceDecoder indexed(*file, request.source, request.stop);

@@ -3,12 +3,14 @@
 
 #include "engine/loudness_meter.h"
 #include "engine/result_publishing.h"
+#include "engine/segment_plan.h"
 
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace engine {
@@ -56,6 +58,8 @@ struct ConversionRequest
      * its segments are encoded one after another on the calling thread, with the same result.
      */
     std::shared_ptr<ProcessorShare> processors;
+    /** A plan for cutting the source in place of the one its length gives (to try seams where they fall rarely). */
+    std::optional<SegmentPlan> segmentPlan;
 };
 
 struct ConversionResult

@@ -613,6 +613,41 @@ TEST_F(CliIntegrity, LongFilesConvertWholeOnBusyCoresAndThroughAPause)
     }
 }
 
+TEST_F(CliIntegrity, ALongFileIsEncodedInSegmentsToTheSameBytesAtAnyJobsAndAStopLeavesNothing)
+{
+    // 55 minutes at 8 kHz: 25,781 AAC frames, past the length from which a file is cut into segments.
+    const QString source = longMp3(QStringLiteral("long.mp3"), 55, 440.0);
+    const qint64 samples = FfmpegDecodedFrames(source);
+    QByteArray first;
+    for (const char *jobs : {"1", "2", "4"}) {
+        SCOPED_TRACE(jobs);
+        QDir(path("out")).removeRecursively();
+        const ProcessResult run = cli({"-j", jobs, "--format", "m4a", "-o", "out", "long.mp3"}, 10 * 60 * 1000);
+        ASSERT_EQ(run.exitCode, 0) << run.standardOutput.constData();
+        const QByteArray result = ReadBytes(path("out/long.m4a"));
+        if (first.isEmpty())
+            first = result;
+        EXPECT_TRUE(result == first) << "differs from the result of -j 1";
+    }
+    const ProcessResult declared = RunProcess(QStringLiteral("ffprobe"), {"-v", "error", "-show_entries",
+                                                                          "stream=duration_ts", "-of", "csv=p=0",
+                                                                          path("out/long.m4a")});
+    EXPECT_EQ(declared.standardOutput.trimmed().toLongLong(), samples);
+
+    QDir(path("out")).removeRecursively();
+    QProcess run;
+    start(run, {"-j", "2", "-o", "out", "long.mp3"});
+    ASSERT_TRUE(waitForTemporaryFile(path("out"), run));
+    QThread::msleep(800);
+    QElapsedTimer ending;
+    ending.start();
+    signal(run, "-INT");
+    ASSERT_TRUE(run.waitForFinished(10000));
+    EXPECT_LT(ending.elapsed(), 1500);
+    EXPECT_EQ(run.exitCode(), 130);
+    EXPECT_EQ(FilesBelow(path("out")), QStringList());
+}
+
 TEST_F(CliIntegrity, TheTimeLimitOptionEndsALongFileOrIsTurnedOff)
 {
     longMp3(QStringLiteral("long.mp3"), 60, 440.0);

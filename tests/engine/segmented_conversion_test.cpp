@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -228,6 +229,27 @@ TEST_F(SegmentedConversion, LengthsAreExactWhereverTheSourceEnds)
         EXPECT_EQ(DeclaredSamples(m4a), c.samples);
         EXPECT_EQ(FfmpegDecodedFrames(m4a), FfmpegDecodedFrames(ffmpegResult(source, QStringLiteral("whole.m4a"))));
     }
+}
+
+TEST_F(SegmentedConversion, ASourceJustShortOfTheThresholdIsEncodedWholeAsFfmpegEncodesIt)
+{
+    // 8 kHz mono, whose frames are the cheapest to make and encode.
+    const QString source = path(QStringLiteral("source.wav"));
+    const ProcessResult made = RunProcess(
+        QStringLiteral("ffmpeg"),
+        {"-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=700:sample_rate=8000", "-af",
+         QStringLiteral("atrim=end_sample=%1").arg((engine::SegmentedFromFrames - 1) * 1024), "-c:a", "pcm_s16le",
+         source});
+    ASSERT_EQ(made.exitCode, 0) << made.standardError.constData();
+    // The reference is encoded on the other processor meanwhile.
+    QProcess whole;
+    whole.start(QStringLiteral("ffmpeg"),
+                {"-nostdin", "-v", "error", "-y", "-i", source, "-c:a", "aac", "-b:a", "64k", path("whole.aac")});
+    const QString result = path(QStringLiteral("result.aac"));
+    ASSERT_TRUE(convert(source, result, std::nullopt).converted());
+    ASSERT_TRUE(whole.waitForFinished(10 * 60 * 1000));
+    ASSERT_EQ(whole.exitCode(), 0) << whole.readAllStandardError().constData();
+    EXPECT_TRUE(ReadBytes(result) == ReadBytes(path("whole.aac")));
 }
 
 TEST_F(SegmentedConversion, TheSameBytesHoweverManyProcessorsEncodeTheSegments)

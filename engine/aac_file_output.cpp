@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/aac_file_output.h"
 
-#include "engine/carried_tags.h"
 #include "engine/ffmpeg_error.h"
-#include "engine/id3v2_tag_writer.h"
-#include "engine/mp4_freeform_atoms.h"
+#include "engine/result_tag_writer.h"
+#include "engine/source_tags.h"
 
 #include <algorithm>
 #include <cstring>
@@ -82,14 +81,12 @@ AacFileOutput::AacFileOutput(const std::filesystem::path &destination, const AVC
     check(avcodec_parameters_from_context(stream->codecpar, encoder), "cannot set up the muxer");
     stream->time_base = encoder->time_base;
     AVDictionary *options = nullptr;
-    const AVStream *cover = nullptr;
     if (format == OutputFormat::Mp4) {
         // The edit list is in the movie's time scale: the sample rate states any length exactly.
         av_dict_set_int(&options, "movie_timescale", encoder->sample_rate, 0);
-        if (tags) {
-            cover = CarryTags(*tags, format_.get());
-            freeform_ = FreeformFields(*tags);
-        }
+        // Its tags go in once the muxer has finished the file (finish()).
+        if (tags && (!tags->fields.empty() || tags->cover))
+            mp4Tags_ = tags;
     } else if (tags) {
         // The ADTS muxer's own ID3 writer knows few frames and writes any attached picture as
         // audio: the tag is written here, before the muxer's first byte.
@@ -99,28 +96,13 @@ AacFileOutput::AacFileOutput(const std::filesystem::path &destination, const AVC
     const int written = avformat_write_header(format_.get(), &options);
     av_dict_free(&options);
     check(written, "cannot write");
-    if (cover)
-        check(WriteCover(*tags, format_.get(), cover), "cannot write the cover into");
 }
 
 AacFileOutput::~AacFileOutput() = default;
 
 int AacFileOutput::WriteBytes(void *opaque, uint8_t *data, int size)
 {
-    auto *self = static_cast<AacFileOutput *>(opaque);
-    if (self->tailStart_ < 0 || self->position_ + size <= self->tailStart_)
-        return self->writeToFile(data, size);
-    // Held back: the part of the write at or past the tail's start goes into the tail.
-    const long long before = std::max(0LL, self->tailStart_ - self->position_);
-    if (before > 0 && self->writeToFile(data, static_cast<int>(before)) < 0)
-        return AVERROR(self->writeError_);
-    const auto offset = static_cast<std::size_t>(self->position_ - self->tailStart_);
-    const auto held = static_cast<std::size_t>(size - before);
-    if (self->tail_.size() < offset + held)
-        self->tail_.resize(offset + held);
-    std::memcpy(self->tail_.data() + offset, data + before, held);
-    self->position_ += static_cast<long long>(held);
-    return size;
+    return static_cast<AacFileOutput *>(opaque)->writeToFile(data, size);
 }
 
 int AacFileOutput::writeToFile(const uint8_t *data, int size)
@@ -130,7 +112,6 @@ int AacFileOutput::writeToFile(const uint8_t *data, int size)
         writeError_ = error;
         return AVERROR(error);
     }
-    position_ += size;
     return size;
 }
 
@@ -138,11 +119,7 @@ int64_t AacFileOutput::Seek(void *opaque, int64_t offset, int whence)
 {
     if (whence & AVSEEK_SIZE)
         return -1; // the muxer does without the size
-    auto *self = static_cast<AacFileOutput *>(opaque);
-    const long long position = self->file_.seek(offset, whence & ~AVSEEK_FORCE);
-    if (position >= 0)
-        self->position_ = position;
-    return position;
+    return static_cast<AacFileOutput *>(opaque)->file_.seek(offset, whence & ~AVSEEK_FORCE);
 }
 
 void AacFileOutput::check(int result, const char *what) const
@@ -161,37 +138,20 @@ void AacFileOutput::write(AVPacket *packet)
     ++packets_;
 }
 
-// The MP4 muxer writes its moov, the last atom of the file, in the trailer. With free-form
-// fields the moov is held in memory, they are added to it, and then it is written out.
-void AacFileOutput::writeTrailer()
-{
-    if (freeform_.empty()) {
-        check(av_write_trailer(format_.get()), "cannot write");
-        avio_flush(io_.get());
-        return;
-    }
-    avio_flush(io_.get());
-    tailStart_ = position_;
-    const int written = av_write_trailer(format_.get());
-    avio_flush(io_.get());
-    const long long tailStart = tailStart_;
-    tailStart_ = -1;
-    check(written, "cannot write");
-    check(io_->error, "cannot write");
-    if (!AddFreeformAtoms(tail_, freeform_))
-        throw std::runtime_error("cannot add the free-form tags to '" + destination_.string()
-                                 + "': the muxer wrote no moov/udta/meta/ilst at the end");
-    if (Seek(this, tailStart, SEEK_SET) < 0
-        || writeToFile(reinterpret_cast<const uint8_t *>(tail_.data()), static_cast<int>(tail_.size())) < 0)
-        check(AVERROR(EIO), "cannot write");
-}
-
 void AacFileOutput::finish()
 {
     if (finished_)
         return;
-    writeTrailer();
+    check(av_write_trailer(format_.get()), "cannot write");
+    avio_flush(io_.get());
     check(io_->error, "cannot write");
+    if (mp4Tags_) {
+        try {
+            WriteMp4Tags(file_, mp4Tags_->fields, mp4Tags_->cover ? &*mp4Tags_->cover : nullptr);
+        } catch (const std::runtime_error &error) {
+            throw std::runtime_error("cannot write the tags into '" + destination_.string() + "': " + error.what());
+        }
+    }
     if (packets_ == 0)
         throw std::runtime_error("the result would be empty");
     try {

@@ -2,7 +2,6 @@
 #pragma once
 
 #include "engine/conversion.h"
-#include "engine/tag_field.h"
 #include "platform/staged_file.h"
 
 #include <filesystem>
@@ -28,9 +27,9 @@ class AacFileOutput
 {
 public:
     /**
-     * With `tags`, the source's tags go into the file: into an .m4a as iTunes atoms (free-form
-     * ones for fields the muxer has no atom for) with the cover; into a raw .aac as an ID3v2.4
-     * tag of text frames at its start, never a picture.
+     * With `tags`, the source's tags go into the file: into an .m4a as MP4 items with the cover,
+     * once the muxer has finished it (WriteMp4Tags); into a raw .aac as an ID3v2.4 tag of text
+     * frames at its start, never a picture. `tags` must outlive the output.
      */
     AacFileOutput(const std::filesystem::path &destination, const AVCodecContext *encoder, OutputFormat format,
                   const SourceTags *tags = nullptr);
@@ -64,7 +63,6 @@ private:
     static int64_t Seek(void *opaque, int64_t offset, int whence);
     int writeToFile(const uint8_t *data, int size);
     void check(int result, const char *what) const;
-    void writeTrailer();
 
     std::filesystem::path destination_;
     platform::StagedFile file_;
@@ -74,10 +72,7 @@ private:
     std::unique_ptr<AVFormatContext, Release> format_;
     const AVCodecContext *encoder_;
     long long packets_ = 0;
-    long long position_ = 0; // where the next write lands in the file
-    TagFields freeform_; // written into the moov after the muxer has made it
-    long long tailStart_ = -1; // from here on writes are held in tail_, while the moov is written
-    std::string tail_;
+    const SourceTags *mp4Tags_ = nullptr; // written into the .m4a once the muxer has finished it
 };
 
 } // namespace engine

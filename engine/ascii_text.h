@@ -20,4 +20,15 @@ inline std::string AsciiLowercase(std::string_view text)
     return lower;
 }
 
+/** `text` with a to z made uppercase and every other byte kept. */
+inline std::string AsciiUppercase(std::string_view text)
+{
+    std::string upper(text);
+    for (char &c : upper) {
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    }
+    return upper;
+}
+
 } // namespace engine

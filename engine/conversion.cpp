@@ -7,7 +7,6 @@
 #include "engine/existing_result.h"
 #include "engine/folder_cover.h"
 #include "engine/mpeg_frame_scan.h"
-#include "engine/id3_tag_check.h"
 #include "engine/packet_index.h"
 #include "engine/sample_queue.h"
 #include "engine/segment_reader.h"
@@ -179,7 +178,7 @@ ConversionResult ConvertOrThrow(const ConversionRequest &request)
         folderArt = FolderArtText(folderCover ? platform::SnapshotOf(*folderCover) : std::nullopt);
     }
     if (request.tags)
-        tags = ReadSourceTags(request.source, decoder.container(), decoder.stream(), folderCover);
+        tags = ReadSourceTags(*file, request.source, decoder.container(), decoder.stream(), folderCover);
     // A raw AAC file's ID3 tag holds text only: its own picture is left out, and said so.
     if (tags && tags->cover && request.format == OutputFormat::Adts) {
         tags->warning += std::string(tags->warning.empty() ? "" : "; ")

@@ -22,10 +22,11 @@ inline constexpr double ReplayGainReferenceLufs = -18.0;
 TagFields ReplayGainFields(const Loudness &track, const std::optional<Loudness> &album);
 
 /**
- * Adds `fields` to the tags of a result this engine wrote, without touching its audio: into an
- * .m4a's ilst as free-form atoms (the moov is the file's last atom), or into a .aac's ID3v2.4 tag
- * (one is put at the start when there is none). The new file is written beside it and replaces
- * it whole. Throws std::runtime_error naming the file.
+ * Adds `fields` to the tags of a result this engine wrote, without touching its audio, with the
+ * writer a conversion uses: into an .m4a as free-form items (WriteMp4Tags), or into a .aac's
+ * ID3v2.4 tag (one is put at the start when there is none); fields of the same names are
+ * replaced. The new file is written beside it and replaces it whole. Throws std::runtime_error
+ * naming the file.
  */
 void AddTagsToResult(const std::filesystem::path &result, OutputFormat format, const TagFields &fields);
 

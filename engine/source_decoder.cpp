@@ -3,12 +3,10 @@
 
 #include "engine/ape_tag_span.h"
 #include "engine/ffmpeg_error.h"
-#include "engine/id3_resynchronised.h"
 #include "engine/wav_data_chunk.h"
 #include "platform/read_only_file.h"
 
 #include <algorithm>
-#include <cstring>
 #include <new>
 #include <optional>
 #include <stdexcept>
@@ -69,18 +67,11 @@ SourceDecoder::SourceDecoder(const platform::ReadOnlyFile &file, const std::file
 {
     if (file.size() == 0)
         throw std::runtime_error("the file is empty");
-    if (std::optional<ResynchronisedTag> tag = ResynchronisedId3Tag(file)) {
-        head_ = std::move(tag->bytes);
-        headReplaces_ = tag->replaces;
-    }
-
     const std::optional<WavDataChunk> wavData = FindWavDataChunk(name);
     const bool bogusWavSize = wavData && HasBogusDataSize(*wavData);
     hiddenTag_ = FindApeTag(file.size(), [&file](std::uint64_t offset, void *data, std::size_t count) {
         return file.readAt(offset, data, count);
     });
-    if (hiddenTag_ && hiddenTag_->offset < headReplaces_)
-        hiddenTag_.reset();
     openContainer(name, bogusWavSize);
     // libavformat's readers of every other format that may end in an APEv2 tag read it (and its
     // cover) and stop their audio before it; MP3's reader takes it for audio, so only it is not shown it.
@@ -174,21 +165,15 @@ int SourceDecoder::ReadBytes(void *opaque, uint8_t *data, int size)
     auto *self = static_cast<SourceDecoder *>(opaque);
     if (self->stopped())
         return AVERROR_EXIT;
-    std::int64_t read = 0;
-    if (self->position_ < self->head_.size()) {
-        read = std::min<std::int64_t>(size, static_cast<std::int64_t>(self->head_.size() - self->position_));
-        std::memcpy(data, self->head_.data() + self->position_, static_cast<std::size_t>(read));
-    } else {
-        std::uint64_t inFile = self->position_ - self->head_.size() + self->headReplaces_;
-        auto count = static_cast<std::uint64_t>(size);
-        if (const std::optional<ApeTagSpan> &hidden = self->hiddenTag_) {
-            if (inFile >= hidden->offset)
-                inFile += hidden->size;
-            else
-                count = std::min(count, hidden->offset - inFile);
-        }
-        read = self->file_.readAt(inFile, data, static_cast<std::size_t>(count));
+    std::uint64_t inFile = self->position_;
+    auto count = static_cast<std::uint64_t>(size);
+    if (const std::optional<ApeTagSpan> &hidden = self->hiddenTag_) {
+        if (inFile >= hidden->offset)
+            inFile += hidden->size;
+        else
+            count = std::min(count, hidden->offset - inFile);
     }
+    const std::int64_t read = self->file_.readAt(inFile, data, static_cast<std::size_t>(count));
     if (read < 0)
         return AVERROR(static_cast<int>(-read));
     if (read == 0)
@@ -200,8 +185,7 @@ int SourceDecoder::ReadBytes(void *opaque, uint8_t *data, int size)
 int64_t SourceDecoder::Seek(void *opaque, int64_t offset, int whence)
 {
     auto *self = static_cast<SourceDecoder *>(opaque);
-    const auto size = static_cast<int64_t>(self->file_.size() - self->headReplaces_ + self->head_.size()
-                                           - (self->hiddenTag_ ? self->hiddenTag_->size : 0));
+    const auto size = static_cast<int64_t>(self->file_.size() - (self->hiddenTag_ ? self->hiddenTag_->size : 0));
     switch (whence & ~AVSEEK_FORCE) {
     case AVSEEK_SIZE: return size;
     case SEEK_SET: break;
@@ -300,9 +284,9 @@ bool SourceDecoder::readPacket(AVPacket *packet)
 
 std::optional<std::uint64_t> SourceDecoder::fileOffsetOf(std::int64_t position, std::int64_t size) const
 {
-    if (position < 0 || size < 0 || static_cast<std::uint64_t>(position) < head_.size())
+    if (position < 0 || size < 0)
         return std::nullopt;
-    const std::uint64_t inFile = static_cast<std::uint64_t>(position) - head_.size() + headReplaces_;
+    const auto inFile = static_cast<std::uint64_t>(position);
     if (hiddenTag_ && inFile + static_cast<std::uint64_t>(size) > hiddenTag_->offset)
         return std::nullopt;
     return inFile;

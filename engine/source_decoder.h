@@ -72,7 +72,7 @@ public:
     bool readPacket(AVPacket *packet);
     /**
      * Where `size` bytes the demuxer read at `position` lie in the file, when they are the file's
-     * own bytes there (not a repaired tag's, nor past a tag kept from the demuxer).
+     * own bytes there (not past a tag kept from the demuxer).
      */
     std::optional<std::uint64_t> fileOffsetOf(std::int64_t position, std::int64_t size) const;
 
@@ -96,11 +96,8 @@ private:
 
     const platform::ReadOnlyFile &file_;
     const std::atomic<bool> *stop_;
-    // FFmpeg reads head_ in place of the file's first headReplaces_ bytes, then the rest of the
-    // file but hiddenTag_; position_ counts those bytes.
+    // FFmpeg reads the file but hiddenTag_; position_ counts those bytes.
     std::uint64_t position_ = 0;
-    std::string head_;
-    std::uint64_t headReplaces_ = 0;
     std::optional<ApeTagSpan> hiddenTag_;
     std::unique_ptr<AVIOContext, Release> io_; // before format_, which reads through it
 

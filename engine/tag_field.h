@@ -6,11 +6,12 @@
 
 namespace engine {
 
-/** One text tag: its name and its value in UTF-8. */
+/** One text tag: its name and its values in UTF-8 (most fields hold one; ID3v2.4 and Vorbis comments may hold several).
+ */
 struct TagField
 {
     std::string key;
-    std::string value;
+    std::vector<std::string> values;
 
     bool operator==(const TagField &) const = default;
 };

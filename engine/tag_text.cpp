@@ -87,6 +87,11 @@ std::string Latin1ToUtf8(std::string_view text)
     return out;
 }
 
+std::string UndeclaredTextToUtf8(std::string_view text)
+{
+    return IsValidUtf8(text) ? std::string(text) : Latin1ToUtf8(text);
+}
+
 std::string ReplaceInvalidUtf8(std::string_view text)
 {
     std::string out;

@@ -12,6 +12,9 @@ bool IsValidUtf8(std::string_view text);
 /** Each byte of `text` read as an ISO-8859-1 character, in UTF-8. */
 std::string Latin1ToUtf8(std::string_view text);
 
+/** Text that declares no encoding (RIFF INFO, AIFF chunks): as UTF-8 when it is valid UTF-8, else as Latin-1. */
+std::string UndeclaredTextToUtf8(std::string_view text);
+
 /** `text` with every byte that is not part of a valid UTF-8 sequence replaced by U+FFFD. */
 std::string ReplaceInvalidUtf8(std::string_view text);
 

@@ -34,6 +34,10 @@ public:
     int write(const void *data, std::size_t size);
     /** Moves the write position (lseek's whence); the new position, or -errno. */
     long long seek(long long offset, int whence);
+    /** Up to `count` bytes written so far, from `offset`: the number read (0 at the end), or -errno. */
+    long long readAt(unsigned long long offset, void *data, std::size_t count) const;
+    /** Cuts the file to `size` bytes, or lengthens it with zeros: 0, or the errno of the failure. */
+    int resize(unsigned long long size);
     /**
      * Flushes the data to disk, gives the file its name and syncs the folder, so that a result
      * reported done survives a power cut. Throws std::system_error; with Publish::NoReplace its

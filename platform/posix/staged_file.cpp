@@ -169,6 +169,22 @@ long long StagedFile::seek(long long offset, int whence)
     return position < 0 ? -errno : position;
 }
 
+long long StagedFile::readAt(unsigned long long offset, void *data, std::size_t count) const
+{
+    for (;;) {
+        const ssize_t read = ::pread(fd_, data, count, static_cast<off_t>(offset));
+        if (read >= 0)
+            return read;
+        if (errno != EINTR)
+            return -errno;
+    }
+}
+
+int StagedFile::resize(unsigned long long size)
+{
+    return ::ftruncate(fd_, static_cast<off_t>(size)) == 0 ? 0 : errno;
+}
+
 void StagedFile::sync()
 {
     if (::fsync(fd_) != 0)

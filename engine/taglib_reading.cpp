@@ -1,0 +1,268 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "engine/taglib_reading.h"
+
+#include "engine/id3v2_frames.h"
+#include "engine/riff_chunks.h"
+#include "engine/tag_kinds.h"
+#include "engine/tag_streams.h"
+
+#include <taglib/apefile.h>
+#include <taglib/apetag.h>
+#include <taglib/asffile.h>
+#include <taglib/flacfile.h>
+#include <taglib/id3v1tag.h>
+#include <taglib/id3v2header.h>
+#include <taglib/id3v2tag.h>
+#include <taglib/infotag.h>
+#include <taglib/mp4file.h>
+#include <taglib/mpcfile.h>
+#include <taglib/mpegfile.h>
+#include <taglib/oggflacfile.h>
+#include <taglib/opusfile.h>
+#include <taglib/speexfile.h>
+#include <taglib/tdebuglistener.h>
+#include <taglib/trueaudiofile.h>
+#include <taglib/vorbisfile.h>
+#include <taglib/wavpackfile.h>
+#include <taglib/xiphcomment.h>
+
+#include <mutex>
+
+namespace engine {
+
+namespace {
+
+// TagLib's notes on what it found damaged would go to standard error; the warnings say what matters.
+class Silent : public TagLib::DebugListener
+{
+public:
+    void printMessage(const TagLib::String &) override { }
+};
+
+void Prepare()
+{
+    static Silent silent;
+    static std::once_flag once;
+    std::call_once(once, [] { TagLib::setDebugListener(&silent); });
+    ReadInfoTextAsUtf8OrLatin1();
+}
+
+constexpr const char *Damaged = "its ID3v2 tag is damaged and was skipped";
+constexpr const char *Unreadable = "its ID3v2 tag could not be read and was skipped";
+
+// Whether the file starts with an ID3v2 tag whose header cannot be right: a version other than
+// 2.2 to 2.4, a size that is no 28-bit number, or a tag running past the end of the file.
+bool StartsWithDamagedId3v2(TagLib::IOStream &stream)
+{
+    stream.seek(0);
+    const TagLib::ByteVector head = stream.readBlock(TagLib::ID3v2::Header::size());
+    if (!head.startsWith(TagLib::ID3v2::Header::fileIdentifier()))
+        return false;
+    const TagLib::ID3v2::Header header(head);
+    // TagLib gives a size of 0 when one of its bytes is not a 7-bit byte.
+    return head.size() < TagLib::ID3v2::Header::size() || header.majorVersion() < 2 || header.majorVersion() > 4
+        || header.tagSize() == 0 || header.completeTagSize() > static_cast<unsigned long>(stream.length());
+}
+
+// Whether the ID3v2 tag at the start of the file gave no frame though its first bytes are not
+// padding: TagLib stops at the first frame it cannot take.
+bool NothingReadFrom(TagLib::IOStream &stream, const TagLib::ID3v2::Tag &tag)
+{
+    if (!tag.frameList().isEmpty())
+        return false;
+    stream.seek(TagLib::ID3v2::Header::size());
+    const TagLib::ByteVector first = stream.readBlock(1);
+    return !first.isEmpty() && first[0] != '\0';
+}
+
+// Reads the ID3v2 tag at the start of the file as `tag` gives it, unless its header is damaged;
+// notes why it was not read.
+void AddLeadingId3v2(TagLib::IOStream &stream, const TagLib::ID3v2::Tag *tag, TagsOfSource &found)
+{
+    if (StartsWithDamagedId3v2(stream)) {
+        found.id3v2Problem = Damaged;
+        return;
+    }
+    if (!tag)
+        return;
+    if (NothingReadFrom(stream, *tag))
+        found.id3v2Problem = Unreadable;
+    found.tags.push_back(ReadId3v2Tag(*tag, found.mended));
+}
+
+// The ID3v2 tag in the first "ID3 " (or "id3 ") chunk of a WAV or AIFF file, read with our frame factory.
+void AddChunkId3v2(RiffChunks &chunks, TagsOfSource &found)
+{
+    for (unsigned i = 0; i < chunks.count(); ++i) {
+        if (chunks.name(i) == "ID3 " || chunks.name(i) == "id3 ") {
+            const TagLib::ID3v2::Tag tag(&chunks, chunks.offset(i), TextKeepingFrameFactory());
+            found.tags.push_back(ReadId3v2Tag(tag, found.mended));
+            return;
+        }
+    }
+}
+
+void AddInfo(RiffChunks &chunks, TagsOfSource &found)
+{
+    for (unsigned i = 0; i < chunks.count(); ++i) {
+        if (chunks.name(i) != "LIST")
+            continue;
+        const TagLib::ByteVector data = chunks.data(i);
+        if (data.startsWith("INFO")) {
+            found.tags.push_back(ReadInfoTag(TagLib::RIFF::Info::Tag(data)));
+            return;
+        }
+    }
+}
+
+ReadTag AlsoReadByLibavformat(ReadTag tag)
+{
+    tag.alsoReadByLibavformat = true;
+    return tag;
+}
+
+template<typename File> void AddApeAndId3v1(File &file, TagsOfSource &found, bool apeReadByLibavformat)
+{
+    if (file.hasAPETag()) {
+        ReadTag ape = ReadApeTag(*file.APETag());
+        ape.alsoReadByLibavformat = apeReadByLibavformat;
+        found.tags.push_back(std::move(ape));
+    }
+    if (file.hasID3v1Tag())
+        found.tags.push_back(ReadId3v1Tag(*file.ID3v1Tag()));
+}
+
+template<typename OggFile> std::optional<TagsOfSource> ReadOgg(TagLib::IOStream &stream)
+{
+    OggFile file(&stream, false);
+    if (!file.isValid())
+        return std::nullopt;
+    TagsOfSource found;
+    if (TagLib::Ogg::XiphComment *comment = file.tag())
+        found.tags.push_back(AlsoReadByLibavformat(ReadXiphComment(*comment)));
+    return found;
+}
+
+std::optional<TagsOfSource> ReadMpeg(TagLib::IOStream &stream)
+{
+    TagLib::MPEG::File file(&stream, TextKeepingFrameFactory(), false);
+    if (!file.isValid())
+        return std::nullopt;
+    TagsOfSource found;
+    AddLeadingId3v2(stream, file.hasID3v2Tag() ? file.ID3v2Tag() : nullptr, found);
+    AddApeAndId3v1(file, found, false);
+    return found;
+}
+
+std::optional<TagsOfSource> ReadFlac(TagLib::IOStream &stream)
+{
+    TagLib::FLAC::File file(&stream, TextKeepingFrameFactory(), false);
+    if (!file.isValid())
+        return std::nullopt;
+    TagsOfSource found;
+    ReadTag comment = file.hasXiphComment() ? ReadXiphComment(*file.xiphComment()) : ReadTag{};
+    for (TaggedPicture &picture : ReadFlacPictures(file.pictureList()).pictures)
+        comment.pictures.push_back(std::move(picture));
+    found.tags.push_back(AlsoReadByLibavformat(std::move(comment)));
+    AddLeadingId3v2(stream, file.hasID3v2Tag() ? file.ID3v2Tag() : nullptr, found);
+    if (file.hasID3v1Tag())
+        found.tags.push_back(ReadId3v1Tag(*file.ID3v1Tag()));
+    return found;
+}
+
+std::optional<TagsOfSource> ReadRiff(TagLib::IOStream &stream, bool aiff)
+{
+    RiffChunks chunks(&stream, aiff);
+    if (!chunks.isValid())
+        return std::nullopt;
+    TagsOfSource found;
+    AddChunkId3v2(chunks, found);
+    if (aiff)
+        found.tags.push_back(ReadAiffTextChunks(chunks));
+    else
+        AddInfo(chunks, found);
+    return found;
+}
+
+std::optional<TagsOfSource> ReadMp4(TagLib::IOStream &stream)
+{
+    TagLib::MP4::File file(&stream, false);
+    if (!file.isValid() || !file.tag())
+        return std::nullopt;
+    TagsOfSource found;
+    found.tags.push_back(AlsoReadByLibavformat(ReadMp4Tag(*file.tag())));
+    return found;
+}
+
+std::optional<TagsOfSource> ReadAsf(TagLib::IOStream &stream)
+{
+    TagLib::ASF::File file(&stream, false);
+    if (!file.isValid() || !file.tag())
+        return std::nullopt;
+    TagsOfSource found;
+    found.tags.push_back(AlsoReadByLibavformat(ReadAsfTag(*file.tag())));
+    return found;
+}
+
+template<typename File> std::optional<TagsOfSource> ReadApeTagged(TagLib::IOStream &stream)
+{
+    File file(&stream, false);
+    if (!file.isValid())
+        return std::nullopt;
+    TagsOfSource found;
+    AddApeAndId3v1(file, found, true);
+    return found;
+}
+
+std::optional<TagsOfSource> ReadTrueAudio(TagLib::IOStream &stream)
+{
+    TagLib::TrueAudio::File file(&stream, TextKeepingFrameFactory(), false);
+    if (!file.isValid())
+        return std::nullopt;
+    TagsOfSource found;
+    AddLeadingId3v2(stream, file.hasID3v2Tag() ? file.ID3v2Tag() : nullptr, found);
+    if (file.hasID3v1Tag())
+        found.tags.push_back(ReadId3v1Tag(*file.ID3v1Tag()));
+    return found;
+}
+
+} // namespace
+
+std::optional<TagsOfSource> ReadTagsWithTagLib(const platform::ReadOnlyFile &file, const std::string &name,
+                                               const std::string &container, const std::string &codec)
+{
+    Prepare();
+    SourceTagStream stream(file, name);
+    if (container == "mp3" || container == "aac")
+        return ReadMpeg(stream);
+    if (container == "flac")
+        return ReadFlac(stream);
+    if (container == "ogg") {
+        if (codec == "vorbis")
+            return ReadOgg<TagLib::Ogg::Vorbis::File>(stream);
+        if (codec == "opus")
+            return ReadOgg<TagLib::Ogg::Opus::File>(stream);
+        if (codec == "flac")
+            return ReadOgg<TagLib::Ogg::FLAC::File>(stream);
+        if (codec == "speex")
+            return ReadOgg<TagLib::Ogg::Speex::File>(stream);
+        return std::nullopt;
+    }
+    if (container == "wav" || container == "aiff")
+        return ReadRiff(stream, container == "aiff");
+    if (container == "mov,mp4,m4a,3gp,3g2,mj2")
+        return ReadMp4(stream);
+    if (container == "asf")
+        return ReadAsf(stream);
+    if (container == "ape")
+        return ReadApeTagged<TagLib::APE::File>(stream);
+    if (container == "wv")
+        return ReadApeTagged<TagLib::WavPack::File>(stream);
+    if (container == "mpc" || container == "mpc8")
+        return ReadApeTagged<TagLib::MPC::File>(stream);
+    if (container == "tta")
+        return ReadTrueAudio(stream);
+    return std::nullopt;
+}
+
+} // namespace engine

@@ -3,12 +3,12 @@
 
 #include "engine/aac_encoder.h"
 #include "engine/adts_header.h"
+#include "engine/mpeg_frame_scan.h"
 #include "engine/source_decoder.h"
 #include "engine/source_length.h"
 #include "platform/file_note.h"
 
 #include <cmath>
-#include <cstring>
 #include <exception>
 #include <optional>
 #include <string_view>
@@ -93,9 +93,8 @@ std::optional<AacCount> CountAdtsFrames(const platform::ReadOnlyFile &file)
 
     AacCount count;
     std::uint64_t position = 0;
-    if (const unsigned char *tag = bytesAt(0, 10); tag && std::memcmp(tag, "ID3", 3) == 0)
-        position
-            = 10 + ((tag[6] & 0x7FULL) << 21 | (tag[7] & 0x7FULL) << 14 | (tag[8] & 0x7FULL) << 7 | (tag[9] & 0x7FULL));
+    if (const unsigned char *tag = bytesAt(0, 10))
+        position = Id3v2TagLength(tag);
     while (position < file.size()) {
         const unsigned char *p = bytesAt(position, AdtsHeader::Size);
         const std::optional<AdtsHeader> header = p ? ParseAdtsHeader(p) : std::nullopt;

@@ -31,6 +31,16 @@ template<typename Result, typename Class, typename Parameter> struct ParameterOf
 };
 using FrameHeader = ParameterOf<decltype(&OpenFactory::updateFrame)>::Type;
 
+// Whether a frame's header says it is encrypted. TagLib 1.13 shows a frame's header to its own
+// classes only: a pointer to the member, named through a class derived from Frame, reaches it.
+struct FrameHeaderAccess : TagLib::ID3v2::Frame
+{
+    static bool Encrypted(const TagLib::ID3v2::Frame &frame)
+    {
+        return (frame.*(&FrameHeaderAccess::header))()->encryption();
+    }
+};
+
 class TextKeepingFactory : public TagLib::ID3v2::FrameFactory
 {
 public:
@@ -244,6 +254,8 @@ ReadTag ReadId3v2Tag(const TagLib::ID3v2::Tag &tag, bool &mended)
         const TagLib::ByteVector id = frame->frameID();
         if (!kept || !(id.startsWith("T") || id == "COMM" || id == "USLT"))
             continue; // a frame of another kind: links, counters, private data
+        if (FrameHeaderAccess::Encrypted(*frame))
+            continue; // TagLib keeps an encrypted frame's bytes as they are: no text to read
         const TagLib::ByteVector body = kept->data();
         AddTextFrame(std::string(id.data(), id.size()), std::string_view(body.data(), body.size()), read.fields,
                      mended);

@@ -175,10 +175,7 @@ std::optional<GaplessHeader> ReadGaplessHeader(const unsigned char *frame, const
 std::uint64_t Id3v2Size(FileWindow &file)
 {
     const unsigned char *tag = file.at(0, 10);
-    if (!tag || std::memcmp(tag, "ID3", 3) != 0)
-        return 0;
-    const std::uint64_t size = (tag[6] & 0x7F) << 21 | (tag[7] & 0x7F) << 14 | (tag[8] & 0x7F) << 7 | (tag[9] & 0x7F);
-    return 10 + size + ((tag[5] & 0x10) ? 10 : 0);
+    return tag ? Id3v2TagLength(tag) : 0;
 }
 
 // The length without padding of the free-format frame at `position`: the distance to the next
@@ -213,6 +210,16 @@ MpegFrameScan ScanMpegFrames(const std::filesystem::path &path)
     std::ifstream in(path, std::ios::binary | std::ios::ate);
     const std::uint64_t size = in.good() ? static_cast<std::uint64_t>(in.tellg()) : 0;
     return ScanMpegFrames(size, StreamReader(in));
+}
+
+std::uint64_t Id3v2TagLength(const unsigned char *header)
+{
+    if (std::memcmp(header, "ID3", 3) != 0)
+        return 0;
+    // Four bytes of seven bits; a footer (flag 0x10) repeats the header after the frames.
+    const std::uint64_t size
+        = (header[6] & 0x7F) << 21 | (header[7] & 0x7F) << 14 | (header[8] & 0x7F) << 7 | (header[9] & 0x7F);
+    return 10 + size + ((header[5] & 0x10) ? 10 : 0);
 }
 
 MpegFrameScan ScanMpegFrames(std::uint64_t size, const ReadBytesAt &read)

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 namespace engine {
 
@@ -163,11 +164,14 @@ std::string Rendered(const TagLib::ID3v2::Tag &tag)
 void AddFields(TagLib::ID3v2::Tag &tag, const TagFields &fields)
 {
     for (const TagField &field : fields) {
-        const TagLib::ID3v2::FrameList frames = tag.frameList();
-        for (TagLib::ID3v2::Frame *frame : frames) {
+        // Gathered first: a copy of TagLib's list would own the frames it shares once the tag's own changed.
+        std::vector<TagLib::ID3v2::Frame *> replaced;
+        for (TagLib::ID3v2::Frame *frame : tag.frameList()) {
             if (Holds(frame, field))
-                tag.removeFrame(frame);
+                replaced.push_back(frame);
         }
+        for (TagLib::ID3v2::Frame *frame : replaced)
+            tag.removeFrame(frame);
         tag.addFrame(FrameFor(field));
     }
 }

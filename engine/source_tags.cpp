@@ -22,7 +22,7 @@ namespace engine {
 
 namespace {
 
-// Another spelling of a common field, from Vorbis comments, APE items or RIFF INFO.
+// Another spelling of a common field, from Vorbis comments, APEv2 items, RIFF INFO, MP4 or ASF.
 struct Alias
 {
     const char *from;
@@ -83,7 +83,7 @@ std::string FieldName(std::string_view key)
     }
     if (IsOneOf(lower, CommonNames) || lower.starts_with("replaygain_"))
         return lower;
-    // ID3v2's unsynchronised lyrics come keyed by their language ("lyrics-eng").
+    // libavformat keys ID3v2's unsynchronised lyrics by their language ("lyrics-eng").
     if (lower.starts_with("lyrics-"))
         return "lyrics";
     if (IsOneOf(lower, TechnicalNames))

@@ -7,6 +7,7 @@
 #include "engine/tag_streams.h"
 
 #include <taglib/apefile.h>
+#include <taglib/apefooter.h>
 #include <taglib/apetag.h>
 #include <taglib/asffile.h>
 #include <taglib/flacfile.h>
@@ -214,6 +215,21 @@ template<typename File> std::optional<TagsOfSource> ReadApeTagged(TagLib::IOStre
     return found;
 }
 
+// TagLib's TTA reader knows ID3v2 and ID3v1 only, while writers (FFmpeg's among them) end a
+// TTA file with an APEv2 tag: its footer is the last 32 bytes, or the 32 before an ID3v1 tag.
+void AddTrailingApe(TagLib::File &file, bool id3v1, TagsOfSource &found)
+{
+    const long footer = file.length() - (id3v1 ? 128 : 0) - static_cast<long>(TagLib::APE::Footer::size());
+    if (footer < 0)
+        return;
+    file.seek(footer);
+    if (!file.readBlock(8).startsWith(TagLib::APE::Tag::fileIdentifier()))
+        return;
+    ReadTag ape = ReadApeTag(TagLib::APE::Tag(&file, footer));
+    ape.alsoReadByLibavformat = true;
+    found.tags.push_back(std::move(ape));
+}
+
 std::optional<TagsOfSource> ReadTrueAudio(TagLib::IOStream &stream)
 {
     TagLib::TrueAudio::File file(&stream, TextKeepingFrameFactory(), false);
@@ -221,6 +237,7 @@ std::optional<TagsOfSource> ReadTrueAudio(TagLib::IOStream &stream)
         return std::nullopt;
     TagsOfSource found;
     AddLeadingId3v2(stream, file.hasID3v2Tag() ? file.ID3v2Tag() : nullptr, found);
+    AddTrailingApe(file, file.hasID3v1Tag(), found);
     if (file.hasID3v1Tag())
         found.tags.push_back(ReadId3v1Tag(*file.ID3v1Tag()));
     return found;

@@ -35,7 +35,7 @@ struct TagsOfSource
  *   Speex: Vorbis comments;
  * - WAV: an "id3 " chunk, then RIFF INFO; AIFF: an "ID3 " chunk, then its text chunks;
  * - MP4: its items; ASF (WMA): its attributes;
- * - Monkey's Audio, WavPack, Musepack: APEv2, ID3v1; TTA: ID3v2, ID3v1.
+ * - Monkey's Audio, WavPack, Musepack: APEv2, ID3v1; TTA: ID3v2, APEv2, ID3v1.
  *
  * Nothing for another kind (Matroska, say), or a file TagLib finds damaged as a whole: then
  * libavformat's reading stands.

@@ -5,12 +5,14 @@
 #include "support/media_helpers.h"
 
 #include "engine/conversion.h"
+#include "engine/replaygain_tags.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -47,6 +49,32 @@ QByteArray Id3Frame(int version, const char *id, const QByteArray &body)
 QByteArray Id3Tag(int version, const QByteArray &frames)
 {
     return QByteArray("ID3", 3) + char(version) + QByteArray(2, '\0') + Big32(quint32(frames.size()), true) + frames;
+}
+
+// An ID3v2.3 frame compressed with zlib: its flags say so, and its body is the uncompressed size
+// (four bytes, most significant first) then the zlib stream, which is what qCompress gives.
+QByteArray Id3CompressedFrame(const char *id, const QByteArray &body)
+{
+    const QByteArray compressed = qCompress(body);
+    return QByteArray(id, 4) + Big32(quint32(compressed.size())) + QByteArray("\0\x80", 2) + compressed;
+}
+
+// `file` (a RIFF WAV, little-endian, or an AIFF, big-endian) with one more chunk at its end and
+// its outer size grown to match.
+QByteArray WithChunk(QByteArray file, const char *id, QByteArray body, bool bigEndian)
+{
+    const auto size = [&](quint32 value) {
+        QByteArray bytes = Little32(value);
+        if (bigEndian)
+            std::reverse(bytes.begin(), bytes.end());
+        return bytes;
+    };
+    const quint32 bodySize = quint32(body.size());
+    if (body.size() % 2)
+        body += '\0';
+    file += QByteArray(id, 4) + size(bodySize) + body;
+    file.replace(4, 4, size(quint32(file.size() - 8)));
+    return file;
 }
 
 // `frames` unsynchronised: a 0x00 after each 0xFF that a 0x00 or 0b111xxxxx follows, or that ends them.
@@ -144,6 +172,35 @@ QByteArray WavWithInfo(const QByteArray &wav, const QByteArray &title, const QBy
     QByteArray out = wav + "LIST" + Little32(quint32(info.size())) + info;
     out.replace(4, 4, Little32(quint32(out.size() - 8)));
     return out;
+}
+
+// The AAC packets of a file's audio stream, as its container holds them, one after another.
+QByteArray AudioPackets(const QString &file)
+{
+    const ProcessResult run
+        = RunProcess(QStringLiteral("ffmpeg"),
+                     {"-nostdin", "-v", "error", "-i", file, "-map", "0:a", "-c", "copy", "-f", "data", "-"});
+    EXPECT_EQ(run.exitCode, 0) << run.standardError.constData();
+    return run.standardOutput;
+}
+
+// What FFmpeg decodes from a file, as 16-bit samples.
+QByteArray Decoded(const QString &file)
+{
+    const ProcessResult run = RunProcess(QStringLiteral("ffmpeg"),
+                                         {"-nostdin", "-v", "error", "-i", file, "-map", "0:a", "-f", "s16le", "-"});
+    EXPECT_EQ(run.exitCode, 0) << run.standardError.constData();
+    return run.standardOutput;
+}
+
+// The audio stream's declared length and where it starts, as the edit list gives them.
+QString DeclaredSpan(const QString &file)
+{
+    const ProcessResult run
+        = RunProcess(QStringLiteral("ffprobe"),
+                     {"-v", "error", "-select_streams", "a:0", "-show_entries",
+                      "stream=time_base,start_pts,duration_ts,nb_frames", "-of", "default=nw=1", file});
+    return QString::fromUtf8(run.standardOutput).trimmed();
 }
 
 // What ffprobe reads from a file: its format tags, each as "key=value".
@@ -490,6 +547,75 @@ TEST_F(CarriedTags, TagsAndCoverReachTheResultFromEveryFormat)
          {"title=Cut"},
          {},
          "cover picture was left out"},
+        // TagLib inflates them; they were left out before.
+        {"ID3v2.3 frames compressed with zlib, the cover among them",
+         [&] {
+             return withTag("zlib.mp3",
+                            Id3Tag(3,
+                                   Id3CompressedFrame("TIT2", QByteArray("\0Packed", 7))
+                                       + Id3CompressedFrame("TXXX", QByteArray("\0MOOD\0Calm", 10))
+                                       + Id3CompressedFrame("APIC", QByteArray("\0image/jpeg\0\3\0", 14) + front)));
+         },
+         {"title=Packed", "MOOD=Calm"},
+         front,
+         ""},
+        // Every value reaches the .m4a, joined, where libavformat kept the first.
+        {"ID3v2.4 text frames of several values",
+         [&] {
+             return withTag("multi.mp3",
+                            Id3Tag(4,
+                                   Id3Text(4, "TPE1", QByteArray("One\0Two", 7), 3)
+                                       + Id3Frame(4, "TXXX", QByteArray("\3MOOD\0Calm\0Warm", 15))));
+         },
+         {"artist=One; Two", "MOOD=Calm; Warm"},
+         {},
+         ""},
+        // ID3v1 gives way to ID3v2 field by field, as it does to APEv2.
+        {"ID3v2 and ID3v1: ID3v1 fills in what ID3v2 lacks",
+         [&] { return withTag("v2v1.mp3", Id3Tag(3, Id3Text(3, "TIT2", "Two")), Id3v1Tag("One", "V1 Artist", 2)); },
+         {"title=Two", "artist=V1 Artist", "album=Album", "track=2"},
+         {},
+         ""},
+        {"APEv2 front cover item",
+         [&] {
+             return withTag("apecover.mp3", {},
+                            ApeTag({{"Cover Art (Front)", QByteArray("front.jpg", 10) + front}}, 2)
+                                + Id3v1Tag("V1", "", 1));
+         },
+         {"title=V1"},
+         front,
+         ""},
+        {"ID3v2.3 tag in an AIFF ID3 chunk",
+         [&] {
+             const QString aiff = ffmpeg({"-f", "lavfi", "-i", "aevalsrc=0.5*sin(2*PI*(300+500*t)*t):s=44100:d=1.1",
+                                          "-c:a", "pcm_s16be", path("plain.aiff")});
+             const QByteArray tag
+                 = Id3Tag(3, Id3Text(3, "TIT2", "Aiff") + Id3Text(3, "TPE1", "Bj\xf6rk") + Id3Picture(3, 3, front));
+             EXPECT_TRUE(WriteBytes(path("id3.aiff"), WithChunk(ReadBytes(aiff), "ID3 ", tag, true)));
+             return path("id3.aiff");
+         },
+         {"title=Aiff", "artist=Björk"},
+         front,
+         ""},
+        {"AIFF text chunks",
+         [&] {
+             return ffmpeg({"-f", "lavfi", "-i", "aevalsrc=0.5*sin(2*PI*(300+500*t)*t):s=44100:d=1.1", "-metadata",
+                            "title=Named", "-metadata", "comment=Annotated", "-c:a", "pcm_s16be", path("text.aiff")});
+         },
+         {"title=Named", "comment=Annotated"},
+         {},
+         ""},
+        // libavformat alone cut the cover short and lost the frames after it.
+        {"ID3v2.3 tag unsynchronised as a whole in a WAV id3 chunk: the cover and a frame after it",
+         [&] {
+             QByteArray tag = Id3Tag(3, Unsynchronised(Id3Picture(3, 3, front) + Id3Text(3, "TPE1", "After")));
+             tag[5] = char(0x80);
+             EXPECT_TRUE(WriteBytes(path("unsync.wav"), WithChunk(SineWavBytes({44100, 2, 1.0}), "id3 ", tag, false)));
+             return path("unsync.wav");
+         },
+         {"artist=After"},
+         front,
+         ""},
         {"RIFF INFO in Latin-1",
          [&] {
              EXPECT_TRUE(
@@ -568,6 +694,87 @@ TEST_F(CarriedTags, Id3InRawAacHoldsTextOnlyAndTheSamePackets)
     const QStringList tags = FormatTags(path("tagged.aac"));
     for (const char *tag : {"title=Title", "artist=Artist", "comment=Said", "REPLAYGAIN_TRACK_GAIN=-1.00 dB"})
         EXPECT_TRUE(tags.contains(tag)) << tag << " not in " << tags.join(", ").toStdString();
+}
+
+// Tags written after the muxer (an .m4a's items grow the moov behind the audio) and the
+// ReplayGain rewrite after a run (which replaces the value carried from the source) move no
+// audio: the packets, the edit list and the decode are those of a result without tags.
+TEST_F(CarriedTags, TagsWrittenIntoAResultMoveNoAudio)
+{
+    const QByteArray cover = picture("noise.jpg", "nullsrc=s=256x256,geq=random(1)*255:128:128");
+    ASSERT_GE(cover.size(), 40 * 1024);
+    QByteArray frames
+        = Id3Text(4, "TIT2", "Title", 3) + Id3Txxx(4, "REPLAYGAIN_TRACK_GAIN", "+9.99 dB") + Id3Picture(4, 3, cover);
+    for (int i = 0; i < 60; ++i)
+        frames += Id3Txxx(4, "FIELD " + QByteArray::number(i), QByteArray(100, char('a' + i % 26)));
+    const QString source = path("many.mp3");
+    ASSERT_TRUE(WriteBytes(source, Id3Tag(4, frames) + ReadBytes(mp3("plain.mp3", 44100, 2, 70001))));
+    const QString lastField = QStringLiteral("field 59=") + QString(100, QChar('a' + 59 % 26));
+    // Compared in lower case: ID3v2 names ReplayGain's TXXX frames in capitals.
+    const auto lowerTags = [](const QString &file) {
+        QStringList tags = FormatTags(file);
+        for (QString &tag : tags)
+            tag = tag.toLower();
+        return tags;
+    };
+
+    const struct
+    {
+        const char *extension;
+        engine::OutputFormat format;
+    } cases[] = {{"m4a", engine::OutputFormat::Mp4}, {"aac", engine::OutputFormat::Adts}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.extension);
+        const QString plain = path(QStringLiteral("plain.%1").arg(c.extension));
+        const QString tagged = path(QStringLiteral("tagged.%1").arg(c.extension));
+        engine::ConversionRequest untagged;
+        untagged.source = Path(source);
+        untagged.destination = Path(plain);
+        untagged.format = c.format;
+        ASSERT_TRUE(engine::Convert(untagged).converted());
+        const engine::ConversionResult result = convert(source, tagged, c.format);
+        ASSERT_TRUE(result.converted()) << result.reason;
+
+        const auto expectSameAudio = [&] {
+            EXPECT_EQ(AudioPackets(tagged), AudioPackets(plain));
+            EXPECT_EQ(Decoded(tagged), Decoded(plain));
+            if (c.format == engine::OutputFormat::Mp4) {
+                EXPECT_EQ(DeclaredSpan(tagged), DeclaredSpan(plain));
+                EXPECT_EQ(CoverBytes(tagged), cover);
+            }
+        };
+        expectSameAudio();
+        QStringList tags = lowerTags(tagged);
+        EXPECT_TRUE(tags.contains(lastField)) << tags.join(", ").toStdString();
+        EXPECT_TRUE(tags.contains("replaygain_track_gain=+9.99 db")) << tags.join(", ").toStdString();
+
+        engine::AddTagsToResult(Path(tagged), c.format,
+                                {{"replaygain_track_gain", {"-3.00 dB"}}, {"replaygain_track_peak", {"0.500000"}}});
+        expectSameAudio();
+        tags = lowerTags(tagged);
+        for (const QString &tag : {QStringLiteral("title=title"), QStringLiteral("replaygain_track_gain=-3.00 db"),
+                                   QStringLiteral("replaygain_track_peak=0.500000"), lastField})
+            EXPECT_TRUE(tags.contains(tag)) << tag.toStdString() << " not in " << tags.join(", ").toStdString();
+        EXPECT_FALSE(tags.contains("replaygain_track_gain=+9.99 db")) << tags.join(", ").toStdString();
+    }
+}
+
+// ID3v2.4 holds a list of values in one frame; the raw AAC's tag keeps each of them.
+TEST_F(CarriedTags, Id3InRawAacKeepsEveryValueOfAField)
+{
+    const QString source = path("multi.mp3");
+    ASSERT_TRUE(WriteBytes(source,
+                           Id3Tag(4,
+                                  Id3Text(4, "TPE1", QByteArray("One\0Two", 7), 3)
+                                      + Id3Frame(4, "TXXX", QByteArray("\3MOOD\0Calm\0Warm", 15)))
+                               + ReadBytes(mp3("plain.mp3", 44100, 2, 30011))));
+    const engine::ConversionResult result = convert(source, path("multi.aac"), engine::OutputFormat::Adts);
+    ASSERT_TRUE(result.converted()) << result.reason;
+    const QByteArray aac = ReadBytes(path("multi.aac"));
+    EXPECT_TRUE(aac.contains(QByteArray("TPE1", 4) + QByteArray("\0\0\0\x08\0\0\3One\0Two", 14)));
+    EXPECT_TRUE(aac.contains(QByteArray("\3MOOD\0Calm\0Warm", 15)));
+    const QStringList tags = FormatTags(path("multi.aac"));
+    EXPECT_TRUE(tags.contains(QStringLiteral("artist=One"))) << tags.join(", ").toStdString();
 }
 
 } // namespace

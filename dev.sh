@@ -18,6 +18,8 @@ packages=(
   qt6-base-dev qt6-image-formats-plugins libgl-dev
   libgtest-dev libgmock-dev
   lame ffmpeg parallel libavcodec-dev libavformat-dev libswresample-dev libavutil-dev libebur128-dev
+  # tags: TagLib reads and writes them
+  libtag1-dev
   fonts-liberation xdg-utils xvfb xauth x11-utils
   # clicks in the real program's window on Xvfb, for the tests that end it in the middle of a run
   xdotool

@@ -2,8 +2,9 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Fails when a library linked by a program in the package, or by one of the two tools the
 # window writes out at run time (lame and aacenc), comes from a Debian package that the
-# package's Depends does not name. Only the libraries a file names itself (NEEDED) count;
-# what those libraries need, their own packages bring.
+# package's Depends does not name, neither itself nor through a package it names that depends
+# on it. Only the libraries a file names itself (NEEDED) count; what those libraries need,
+# their own packages bring.
 #
 #   depends_check.sh <package.deb> <tool_export>
 set -eu
@@ -23,9 +24,15 @@ mkdir "$work/tools"
 "$tool_export" "$work/tools" || fail "the embedded tools could not be written out"
 [ -x "$work/tools/lame" ] && [ -x "$work/tools/aacenc" ] || fail "tool_export did not write lame and aacenc"
 
-# Package names in Depends, alternatives included, without versions.
-depends=$(dpkg-deb -f "$deb" Depends | tr ',|' '\n\n' | sed 's/^ *//; s/[ (].*//' | sed '/^$/d')
+# Package names in a Depends field, alternatives included, without versions or architectures.
+names() {
+    tr ',|' '\n\n' | sed 's/^ *//; s/[ (:].*//' | sed '/^$/d'
+}
+depends=$(dpkg-deb -f "$deb" Depends | names)
 echo "Depends: $(echo "$depends" | tr '\n' ' ')"
+# A package Depends names brings the packages it depends on itself: Debian's libtag1v5, which
+# dpkg-shlibdeps names for libtag.so.1, depends on libtag1v5-vanilla, which holds that file.
+brought=$(for package in $depends; do dpkg-query -W -f='${Depends}\n' "$package" 2>/dev/null || true; done | names)
 
 # The Debian package that owns a library file; the merged /usr means a file may be
 # recorded under /lib or /usr/lib, by its link name or by the file it leads to.
@@ -56,6 +63,8 @@ for binary in $binaries; do
         [ -n "$package" ] || fail "${binary#$work/}: no Debian package owns $path"
         if echo "$depends" | grep -qxF "$package"; then
             echo "${binary#$work/}: $library ($package)"
+        elif echo "$brought" | grep -qxF "$package"; then
+            echo "${binary#$work/}: $library ($package, which a package Depends names depends on)"
         else
             echo "MISSING ${binary#$work/}: $library comes from $package, which Depends does not name" >&2
             missing=$((missing + 1))

@@ -24,8 +24,10 @@
 # BUILD_FOLDER must hold bin/tallowmere-cli (cmake --build BUILD_FOLDER --target tallowmere-cli);
 # by default the most recently built build folder of this tree that has it. REPETITIONS defaults
 # to 3, SHORT_FILES to 2000, MEASURES to "all"; "m4a" takes only (f), on 20 files of
-# ONE_MINUTE seconds (default 60). On 2 processors shared with other work the whole run took
-# 38 minutes, most of it the 2,000-file ffmpeg loops.
+# ONE_MINUTE seconds (default 60). TAGGED=1 gives each of the 20 files an ID3v2 tag of text
+# fields, free-form fields and a 100 KB cover, so (f) measures the tags' way into the .m4a too.
+# On 2 processors shared with other work the whole run took 38 minutes, most of it the
+# 2,000-file ffmpeg loops.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -36,6 +38,7 @@ repetitions=${2:-3}
 short_files=${3:-2000}
 measures=${4:-all}
 one_minute=${ONE_MINUTE:-60}
+tagged=${TAGGED:-0}
 
 cli=$(cli_of_build "$root" "$build")
 for program in ffmpeg lame awk xargs /usr/bin/time; do
@@ -53,9 +56,15 @@ else
   echo "making the input: 20 one-minute, one 30-minute and $short_files one-second stereo 44.1 kHz MP3 files ..."
 fi
 [ "$measures" = m4a ] || make_mp3 1800 440 "$work/long/long.mp3"
+tags=()
+if [ "$tagged" = 1 ]; then
+  ffmpeg -nostdin -v error -f lavfi -i "nullsrc=s=320x320,geq=random(1)*255:128:128" -frames:v 1 -q:v 2 "$work/cover.jpg"
+  tags=(--tt "A Title" --ta "An Artist" --tl "An Album" --ty 2024 --tn 3/12 --tg Rock --ti "$work/cover.jpg"
+    --tv "TPE2=Album Artist" --tv "TXXX=MOOD=Calm" --tv "TXXX=REPLAYGAIN_TRACK_GAIN=-6.00 dB" --tv "TBPM=120")
+fi
 for i in $(seq -w 1 20); do echo "$((300 + 10#$i * 20)) $work/batch/track $i.mp3"; done |
   { pids=(); while read -r frequency file; do
-    make_mp3 "$one_minute" "$frequency" "$file" & pids+=($!)
+    make_mp3 "$one_minute" "$frequency" "$file" "${tags[@]}" & pids+=($!)
     if [ ${#pids[@]} -ge "$processors" ]; then wait "${pids[0]}"; pids=("${pids[@]:1}"); fi
   done; wait; }
 make_mp3 1 500 "$work/one-second.mp3"
@@ -139,12 +148,12 @@ measure_short() {
 }
 
 measure_m4a() { # folder files
-  local i one seq ow sw ratio=() one_w=() seq_w=()
+  local i one seq ow or sw ratio=() one_w=() seq_w=() rss=()
   for ((i = 0; i < repetitions; i++)); do
     one=$(cli_run "$1" "$work/out" -j 1 --format m4a)
     seq=$(timed ffmpeg_m4a_sequential "$1" "$work/out")
-    read -r ow _ <<<"$one"; read -r sw _ <<<"$seq"
-    one_w+=("$ow"); seq_w+=("$sw")
+    read -r ow _ or <<<"$one"; read -r sw _ <<<"$seq"
+    one_w+=("$ow"); seq_w+=("$sw"); rss+=("$or")
     ratio+=("$(awk -v a="$ow" -v b="$sw" 'BEGIN { print a / b }')")
   done
   echo
@@ -152,6 +161,7 @@ measure_m4a() { # folder files
   printf '   tallowmere-cli --format m4a -j 1 %8ss   ffmpeg -c:a aac -map_metadata 0 one by one %8ss\n' \
     "$(printf '%s\n' "${one_w[@]}" | best)" "$(printf '%s\n' "${seq_w[@]}" | best)"
   echo "(f) m4a -j 1 / ffmpeg one by one:      $(printf '%s\n' "${ratio[@]}" | median)  (aim <= 0.95)"
+  echo "(f) peak resident size, -j 1:          $(printf '%s\n' "${rss[@]}" | median) MB"
 }
 
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg); processors: $processors"

@@ -2,14 +2,14 @@
 # Shell functions shared by the benchmarks' run.sh scripts (sourced, not run).
 
 # Makes a stereo 44.1 kHz MP3 at 128 kbit/s: tones over quiet noise, so the encoders have real
-# work in every band.
-make_mp3() { # seconds frequency mp3
+# work in every band. Options after the file name go to lame (its tag options, say).
+make_mp3() { # seconds frequency mp3 [lame options]
   ffmpeg -nostdin -v error \
     -f lavfi -i "sine=frequency=$2:sample_rate=44100:duration=$1" \
     -f lavfi -i "sine=frequency=$(($2 * 3 / 2)):sample_rate=44100:duration=$1" \
     -f lavfi -i "anoisesrc=color=pink:sample_rate=44100:duration=$1:amplitude=0.05:seed=$2" \
     -filter_complex "[0][2]amix=inputs=2:normalize=0[l];[1][2]amix=inputs=2:normalize=0[r];[l][r]join=inputs=2:channel_layout=stereo" \
-    -c:a pcm_s16le -f wav - | lame --quiet - "$3"
+    -c:a pcm_s16le -f wav - | lame --quiet "${@:4}" - "$3"
 }
 
 # Runs a command and prints its wall time and its CPU time (user + system), in seconds.

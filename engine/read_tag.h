@@ -24,8 +24,9 @@ struct ReadTag
     TagFields fields;
     std::vector<TaggedPicture> pictures;
     /**
-     * libavformat reads this tag too (Vorbis comments, MP4 items): a value TagLib could not
-     * decode, which it gives empty, may be taken from libavformat's bytes of the same field.
+     * libavformat reads this tag too (Vorbis comments, MP4 items, ...): a value TagLib could not
+     * decode (UTF-8 with invalid bytes, which it leaves out or gives empty) may be taken from
+     * libavformat's bytes of it.
      */
     bool alsoReadByLibavformat = false;
 };

@@ -113,22 +113,20 @@ public:
             tags_.fields.push_back({name, std::move(kept)});
     }
 
-    // Adds the fields of one tag. A field whose every value TagLib gave empty (its bytes were not
-    // valid UTF-8) takes the bytes libavformat read for it, mended, when it reads that tag too.
+    // Adds the fields of one tag. TagLib leaves out a value that is not valid UTF-8; when
+    // libavformat reads the tag too, its bytes of such a value are taken, mended.
     void addTag(const ReadTag &tag, const AVFormatContext *container, const AVStream *audio)
     {
-        for (const TagField &field : tag.fields) {
-            const bool undecoded
-                = std::all_of(field.values.begin(), field.values.end(), [](const std::string &v) { return v.empty(); });
-            if (undecoded && tag.alsoReadByLibavformat) {
-                const AVDictionaryEntry *raw = av_dict_get(container->metadata, field.key.c_str(), nullptr, 0);
-                if (!raw && audio)
-                    raw = av_dict_get(audio->metadata, field.key.c_str(), nullptr, 0);
-                if (raw)
-                    add(field.key, {raw->value});
-                continue;
-            }
+        for (const TagField &field : tag.fields)
             add(field.key, field.values);
+        if (!tag.alsoReadByLibavformat)
+            return;
+        for (const AVDictionary *dictionary : {container->metadata, audio ? audio->metadata : nullptr}) {
+            const AVDictionaryEntry *entry = nullptr;
+            while ((entry = av_dict_get(dictionary, "", entry, AV_DICT_IGNORE_SUFFIX))) {
+                if (!IsValidUtf8(entry->value))
+                    add(entry->key, {entry->value});
+            }
         }
     }
 

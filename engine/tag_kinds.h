@@ -33,7 +33,7 @@ class RiffChunks;
 
 // Each tag kind TagLib reads, as a ReadTag: fields under the names libavformat gives them, so a
 // result carries what it always has. A value TagLib could not decode (UTF-8 with invalid bytes)
-// comes out empty; the caller may find its bytes elsewhere.
+// comes out empty or not at all; the caller may find its bytes elsewhere.
 
 /** ID3v1: title, artist, album, date, comment, track and genre, its Latin-1 text in UTF-8. */
 ReadTag ReadId3v1Tag(const TagLib::ID3v1::Tag &tag);

@@ -13,7 +13,7 @@
 #       aim at most 0.25;
 #   (e) the peak resident size of tallowmere-cli with its default jobs on the 20 files and on the
 #       short files: aim under 80 MB and no growth with the number of files;
-#   (f) tallowmere-cli --format m4a -j 1 against `ffmpeg -i x.mp3 -c:a aac -map_metadata 0 x.m4a`
+#   (f) tallowmere-cli --format m4a -j 1 against `ffmpeg -i x.mp3 -c:a aac -c:v copy -map_metadata 0 x.m4a`
 #       once per file, on the 20 files: wall-time ratio, aim at most 0.95.
 # Each measure is taken REPETITIONS times, in turn with the others; ratios are formed within one
 # repetition (same machine load) and their median is printed. The bit rate is 128 kbit/s on both
@@ -72,7 +72,8 @@ make_mp3 1 500 "$work/one-second.mp3"
 
 ffmpeg_one() { ffmpeg -nostdin -v error -y -i "$1" -c:a aac "$2/$(basename "$1" .mp3).aac"; }
 export -f ffmpeg_one
-ffmpeg_m4a() { ffmpeg -nostdin -v error -y -i "$1" -c:a aac -map_metadata 0 "$2/$(basename "$1" .mp3).m4a"; }
+# A cover is copied as it is (the MP4 muxer takes no video to encode).
+ffmpeg_m4a() { ffmpeg -nostdin -v error -y -i "$1" -c:a aac -c:v copy -map_metadata 0 "$2/$(basename "$1" .mp3).m4a"; }
 ffmpeg_m4a_sequential() { # folder out
   local mp3
   rm -rf "$2"; mkdir -p "$2"
@@ -158,7 +159,7 @@ measure_m4a() { # folder files
   done
   echo
   echo "== (f) .m4a on $2 file(s): best wall times of $repetitions, ratio the median of each repetition's =="
-  printf '   tallowmere-cli --format m4a -j 1 %8ss   ffmpeg -c:a aac -map_metadata 0 one by one %8ss\n' \
+  printf '   tallowmere-cli --format m4a -j 1 %8ss   ffmpeg -c:a aac -c:v copy -map_metadata 0 one by one %8ss\n' \
     "$(printf '%s\n' "${one_w[@]}" | best)" "$(printf '%s\n' "${seq_w[@]}" | best)"
   echo "(f) m4a -j 1 / ffmpeg one by one:      $(printf '%s\n' "${ratio[@]}" | median)  (aim <= 0.95)"
   echo "(f) peak resident size, -j 1:          $(printf '%s\n' "${rss[@]}" | median) MB"

@@ -616,6 +616,27 @@ TEST_F(CarriedTags, TagsAndCoverReachTheResultFromEveryFormat)
          {"artist=After"},
          front,
          ""},
+        // TagLib leaves such a value out; libavformat's bytes of it are mended.
+        {"FLAC Vorbis comment with bytes that are not valid UTF-8",
+         [&] {
+             const QString flac = ffmpeg({"-f", "lavfi", "-i", "aevalsrc=0.5*sin(2*PI*(300+500*t)*t):s=44100:d=1.1",
+                                          "-metadata", "TITLE=QQQQ", "-metadata", "ARTIST=Fine", path("plain.flac")});
+             EXPECT_TRUE(WriteBytes(path("bad.flac"), ReadBytes(flac).replace("QQQQ", "o\xffk!")));
+             return path("bad.flac");
+         },
+         {"title=o\uFFFDk!", "artist=Fine"},
+         {},
+         "not valid text"},
+        {"MP4 item with bytes that are not valid UTF-8",
+         [&] {
+             const QString m4a = ffmpeg({"-f", "lavfi", "-i", "aevalsrc=0.5*sin(2*PI*(300+500*t)*t):s=44100:d=1.1",
+                                         "-c:a", "aac", "-metadata", "title=QQQQ", path("plain source.m4a")});
+             EXPECT_TRUE(WriteBytes(path("bad source.m4a"), ReadBytes(m4a).replace("QQQQ", "o\xffk!")));
+             return path("bad source.m4a");
+         },
+         {"title=o\uFFFDk!"},
+         {},
+         "not valid text"},
         {"RIFF INFO in Latin-1",
          [&] {
              EXPECT_TRUE(

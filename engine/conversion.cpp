@@ -200,7 +200,8 @@ ConversionResult ConvertOrThrow(const ConversionRequest &request)
     if (const std::shared_ptr<const SegmentedSource> segmented
         = SegmentedSourceOf(file, request, encoder, sourceSeconds, input->sample_rate, loudness != nullptr)) {
         try {
-            SegmentsEncoded segments = EncodeInSegments(segmented, request.processors, request.stop, write);
+            SegmentsEncoded segments
+                = EncodeInSegments(segmented, request.processors, request.stop, request.helperProcessorNs, write);
             samples = segments.samples;
             for (std::unique_ptr<LoudnessMeter> &part : segments.loudness)
                 loudness->adopt(std::move(part));

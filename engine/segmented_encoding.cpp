@@ -140,7 +140,7 @@ SegmentsEncoded EncodeInSegments(const std::shared_ptr<const SegmentedSource> &s
 
     std::unique_lock lock(run->mutex);
     const auto stopped = [&] { return run->stop || (stop && stop->load()); };
-    const auto passOnHelperTime = [&] {
+    const std::function<void()> passOnHelperTime = [&] {
         if (helperProcessorNs)
             helperProcessorNs->store(run->helperNs.load());
     };
@@ -167,7 +167,8 @@ SegmentsEncoded EncodeInSegments(const std::shared_ptr<const SegmentedSource> &s
             if (run->canStart()) {
                 const std::int64_t segment = run->next++;
                 lock.unlock();
-                run->encode(segment, StopFlags{&run->stop, stop});
+                // Helpers' time is passed on as this thread goes, so the caller's limit sees it at once.
+                run->encode(segment, StopFlags{&run->stop, stop}, passOnHelperTime);
                 passOnHelperTime();
                 lock.lock();
                 continue;

@@ -120,8 +120,9 @@ TEST(SeamQuality, EverySeamIsAsCleanAsTheWholeEncodeWithAttacksAroundIt)
     const engine::ConversionResult segmented = engine::Convert(request);
     ASSERT_TRUE(segmented.converted()) << segmented.reason;
     const QString whole = folder.filePath(QStringLiteral("whole.m4a"));
-    const ProcessResult ffmpeg = RunProcess(
-        QStringLiteral("ffmpeg"), {"-nostdin", "-v", "error", "-y", "-i", source, "-c:a", "aac", "-b:a", "128k", whole});
+    const ProcessResult ffmpeg
+        = RunProcess(QStringLiteral("ffmpeg"),
+                     {"-nostdin", "-v", "error", "-y", "-i", source, "-c:a", "aac", "-b:a", "128k", whole});
     ASSERT_EQ(ffmpeg.exitCode, 0) << ffmpeg.standardError.constData();
 
     const DecodedAudio original = DecodeAudio(source.toStdString());

@@ -34,14 +34,15 @@ trap 'rm -rf "$work"' EXIT
 source "$root/bench/segments/materials.sh"
 
 # The seams of the plan for a source of this many samples: an even count of equal segments of at
-# most 8,192 frames, from 24,576 frames on.
+# most 8,192 frames, from 24,576 frames on. A seam is put at the frame before a segment's first,
+# where the blocks of the two encoders overlap and add.
 seams_of() { # samples
   awk -v samples="$1" 'BEGIN {
     frames = int((samples + 1023) / 1024)
     if (frames < 24576) exit
     count = int((frames + 8191) / 8192); count += count % 2
     size = int((frames + count - 1) / count)
-    for (k = 1; k < count; k++) printf "%s%d", (k > 1 ? "," : ""), k * size * 1024
+    for (k = 1; k < count; k++) printf "%s%d", (k > 1 ? "," : ""), (k * size - 1) * 1024
   }'
 }
 

@@ -301,18 +301,19 @@ TEST_F(SegmentedConversion, AStopEndsEverySegmentWithinASecondAndLeavesNoFile)
 {
     const QString source = wav(QStringLiteral("source.wav"), 44100, 2, 240 * 44100);
     std::atomic<bool> stop{false};
+    std::chrono::steady_clock::time_point stoppedAt;
     std::thread stopper([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        stoppedAt = std::chrono::steady_clock::now();
         stop = true;
     });
     const QString result = path(QStringLiteral("result.aac"));
-    const auto start = std::chrono::steady_clock::now();
     const engine::ConversionResult conversion
         = convert(source, result, engine::SegmentPlan{10, 520, 64}, 3, engine::OutputFormat::Adts, &stop);
-    const auto took = std::chrono::steady_clock::now() - start;
+    const auto ended = std::chrono::steady_clock::now();
     stopper.join();
     EXPECT_EQ(conversion.status, engine::ConversionResult::Status::Stopped);
-    EXPECT_LT(took, std::chrono::milliseconds(1700));
+    EXPECT_LT(ended - stoppedAt, std::chrono::seconds(1));
     EXPECT_EQ(entries(), QStringList{QStringLiteral("source.wav")});
 }
 

@@ -80,9 +80,13 @@ struct SeamSummary
 /**
  * Looks at the windows around each seam (a sample position in the audio): the window holding it,
  * and each window that starts in the `sampleRate` samples after it. `difference` is per window of
- * `windowSamples` (DifferenceDb); NaN windows and seams beyond the last window are skipped, and
- * a measure that no window reached stays NaN. Throws std::invalid_argument when the window or
- * the rate is not positive.
+ * `windowSamples` (DifferenceDb); NaN windows and seams beyond the last window are skipped, and a
+ * measure that no window reached stays NaN. Throws std::invalid_argument when the window or the
+ * rate is not positive.
+ *
+ * Give as a seam the first sample the joined stream can change. Where the AAC packets of two
+ * encoders meet, the frame before the new encoder's first one is the overlap-add of both: for a
+ * segment starting at frame F that is sample (F - 1) * 1024.
  */
 SeamSummary SummarizeSeams(const std::vector<double> &difference, int windowSamples, int sampleRate,
                            const std::vector<std::int64_t> &seams);

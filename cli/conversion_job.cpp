@@ -38,6 +38,13 @@ bool OutputLost(const JobSettings &settings)
 void Convert(const PlannedFile &planned, const JobSettings &settings, const std::atomic<bool> &stop,
              const std::function<void(const std::string &)> &givenUp, FileReport &report)
 {
+    // Held to the end: helpers of another file's segments may have it meanwhile, for a segment at most.
+    const engine::HeldProcessor processor(settings.processors, stop);
+    if (settings.processors && !processor.held()) {
+        report.status = FileReport::Status::Stopped;
+        report.reason = InterruptedReason;
+        return;
+    }
     JobDeadline deadline(stop, settings.timeLimit, [&settings, &givenUp] {
         if (!givenUp)
             return;
@@ -110,14 +117,8 @@ void Convert(const PlannedFile &planned, const JobSettings &settings, const std:
     request.sourceMeasured = [&deadline](double seconds) { deadline.setAudioSeconds(seconds); };
     request.publishing = publishing;
     request.processors = settings.processors;
-    engine::ConversionResult result;
-    result.status = engine::ConversionResult::Status::Stopped;
-    if (!settings.processors) {
-        result = engine::Convert(request);
-    } else if (settings.processors->take(deadline.stop())) {
-        result = engine::Convert(request);
-        settings.processors->give();
-    }
+    request.helperProcessorNs = &deadline.helperProcessorNs();
+    const engine::ConversionResult result = engine::Convert(request);
     switch (result.status) {
     case engine::ConversionResult::Status::Converted: report.status = FileReport::Status::Converted; break;
     case engine::ConversionResult::Status::NameTaken: report.status = FileReport::Status::Skipped; break;

@@ -41,7 +41,7 @@ void JobDeadline::watch(std::stop_token done, const std::atomic<bool> &runStop)
     std::chrono::nanoseconds lastUsed{0};
     while (!done.stop_requested()) {
         const auto now = std::chrono::steady_clock::now();
-        const std::chrono::nanoseconds used = clock_.used() - startUsed_;
+        const std::chrono::nanoseconds used = clock_.used() - startUsed_ + std::chrono::nanoseconds(helperNs_.load());
         if (now - lastPoll > PauseGap || used - lastUsed >= Standstill)
             lastProgress = now;
         lastPoll = now;

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -29,7 +30,7 @@ struct TimeLimit
 /**
  * One job's stop flag: raised when the run is stopped or when the job's time limit passes. A
  * watching thread checks both, because the run's flag is set from a signal handler. Made on the
- * job's own thread, whose processor time it measures. When the job does not end within a few
+ * job's own thread, whose processor time it measures, with what helpers report. When the job does not end within a few
  * seconds of its limit (stuck inside a read of a stalled file system), `givenUp` is called from
  * the watching thread, once.
  */
@@ -41,6 +42,8 @@ public:
     const std::atomic<bool> &stop() const { return stop_; }
     /** Whether the flag was raised by the time limit. */
     bool expired() const { return expired_.load(); }
+    /** Where threads that help the job's own (encoding its segments) add the processor time they spend, in ns. */
+    std::atomic<std::int64_t> &helperProcessorNs() { return helperNs_; }
     /** The length of the audio, once known: the default limit grows with it. */
     void setAudioSeconds(double seconds) { audioMilliseconds_ = static_cast<long long>(seconds * 1000); }
 
@@ -53,6 +56,7 @@ private:
     const std::chrono::nanoseconds startUsed_; // the thread's processor time when the job began
     const std::function<void()> givenUp_;
     std::atomic<long long> audioMilliseconds_{0};
+    std::atomic<std::int64_t> helperNs_{0};
     std::atomic<bool> stop_{false};
     std::atomic<bool> expired_{false};
     std::mutex mutex_;

@@ -135,6 +135,8 @@ void AacFileOutput::write(AVPacket *packet)
     packet->stream_index = 0;
     av_packet_rescale_ts(packet, encoder_->time_base, format_->streams[0]->time_base);
     check(av_write_frame(format_.get(), packet), "cannot write");
+    // A write that failed (a full disk) ends the conversion now, not after the whole file is encoded.
+    check(io_->error, "cannot write");
     ++packets_;
 }
 

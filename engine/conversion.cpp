@@ -125,6 +125,34 @@ std::shared_ptr<const SegmentedSource> SegmentedSourceOf(const std::shared_ptr<p
     return source;
 }
 
+// Decodes and encodes the source in one stream, as `ffmpeg -c:a aac` does; the samples encoded.
+std::int64_t EncodeWhole(SourceDecoder &decoder, AacEncoder &encoder, LoudnessMeter *loudness,
+                         const AacEncoder::PacketSink &write, const ConversionRequest &request)
+{
+    const AVCodecContext *output = encoder.context();
+    SampleQueue queue(output->sample_rate, output->ch_layout, encoder.frameSize());
+    std::int64_t samples = 0;
+    const auto encodeQueued = [&] {
+        while (AVFrame *frame = queue.pop()) {
+            samples += frame->nb_samples;
+            if (loudness)
+                loudness->add(frame);
+            encoder.encode(frame, write);
+        }
+    };
+    const auto queueDecoded = [&](const AVFrame *frame) { queue.push(frame); };
+    while (decoder.decodeNext(queueDecoded)) {
+        ThrowIfStopped(request);
+        encodeQueued();
+    }
+    queue.drain();
+    encodeQueued();
+    if (samples == 0)
+        throw std::runtime_error("holds no audio samples");
+    encoder.finish(write);
+    return samples;
+}
+
 ConversionResult ConvertOrThrow(const ConversionRequest &request)
 {
     // Shared with the threads that encode segments of a long source.
@@ -167,7 +195,6 @@ ConversionResult ConvertOrThrow(const ConversionRequest &request)
     }
     av_channel_layout_uninit(&layout);
     const AVCodecContext *output = encoder->context();
-    SampleQueue queue(rate, output->ch_layout, encoder->frameSize());
     std::optional<SourceTags> tags;
     // The folder art (an .m4a's only), noted as it is before it is read: a picture changed while
     // the result is made shows as a change to the next --update.
@@ -199,7 +226,8 @@ ConversionResult ConvertOrThrow(const ConversionRequest &request)
     if (const std::shared_ptr<const SegmentedSource> segmented
         = SegmentedSourceOf(file, request, encoder, sourceSeconds, input->sample_rate, loudness != nullptr)) {
         try {
-            SegmentsEncoded segments = EncodeInSegments(segmented, request.processors, request.stop, write);
+            SegmentsEncoded segments
+                = EncodeInSegments(segmented, request.processors, request.stop, request.helperProcessorNs, write);
             samples = segments.samples;
             for (std::unique_ptr<LoudnessMeter> &part : segments.loudness)
                 loudness->adopt(std::move(part));
@@ -210,26 +238,8 @@ ConversionResult ConvertOrThrow(const ConversionRequest &request)
             result.emplace(request.destination, output, request.format, tags ? &*tags : nullptr);
         }
     }
-    if (!encoded) {
-        const auto encodeQueued = [&] {
-            while (AVFrame *frame = queue.pop()) {
-                samples += frame->nb_samples;
-                if (loudness)
-                    loudness->add(frame);
-                encoder->encode(frame, write);
-            }
-        };
-        const auto queueDecoded = [&](const AVFrame *frame) { queue.push(frame); };
-        while (decoder.decodeNext(queueDecoded)) {
-            ThrowIfStopped(request);
-            encodeQueued();
-        }
-        queue.drain();
-        encodeQueued();
-        if (samples == 0)
-            throw std::runtime_error("holds no audio samples");
-        encoder->finish(write);
-    }
+    if (!encoded)
+        samples = EncodeWhole(decoder, *encoder, loudness.get(), write, request);
     ThrowIfStopped(request);
 
     const double expectedFrames = sourceSeconds * rate / encoder->frameSize();

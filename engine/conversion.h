@@ -58,6 +58,11 @@ struct ConversionRequest
      * its segments are encoded one after another on the calling thread, with the same result.
      */
     std::shared_ptr<ProcessorShare> processors;
+    /**
+     * Where the helpers that encode segments add the processor time they spend on this conversion,
+     * in nanoseconds, as they go: a caller that limits a conversion's processor time counts it too.
+     */
+    std::atomic<std::int64_t> *helperProcessorNs = nullptr;
     /** A plan for cutting the source in place of the one its length gives (to try seams where they fall rarely). */
     std::optional<SegmentPlan> segmentPlan;
 };

@@ -46,4 +46,16 @@ void ProcessorShare::give()
     freed_.notify_one();
 }
 
+HeldProcessor::HeldProcessor(std::shared_ptr<ProcessorShare> share, const std::atomic<bool> &stop)
+{
+    if (share && share->take(stop))
+        share_ = std::move(share);
+}
+
+HeldProcessor::~HeldProcessor()
+{
+    if (share_)
+        share_->give();
+}
+
 } // namespace engine

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 
 namespace engine {
@@ -31,6 +32,22 @@ private:
     std::mutex mutex_;
     std::condition_variable freed_;
     int free_;
+};
+
+/** A token of a share held for a scope: waited for on construction, given back on destruction. */
+class HeldProcessor
+{
+public:
+    /** Holds nothing when there is no share, or when `stop` is raised before a token is free. */
+    HeldProcessor(std::shared_ptr<ProcessorShare> share, const std::atomic<bool> &stop);
+    ~HeldProcessor();
+    HeldProcessor(const HeldProcessor &) = delete;
+    HeldProcessor &operator=(const HeldProcessor &) = delete;
+
+    bool held() const { return share_ != nullptr; }
+
+private:
+    std::shared_ptr<ProcessorShare> share_;
 };
 
 } // namespace engine

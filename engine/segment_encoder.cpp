@@ -24,7 +24,8 @@ void PacketRelease::operator()(AVPacket *packet) const
     av_packet_free(&packet);
 }
 
-EncodedSegment EncodeSegment(const SegmentedSource &source, std::int64_t segment, StopFlags stop)
+EncodedSegment EncodeSegment(const SegmentedSource &source, std::int64_t segment, StopFlags stop,
+                             const std::function<void()> &progressed)
 {
     const SegmentPlan &plan = source.plan;
     const AVCodecContext *model = source.model->context();
@@ -73,8 +74,11 @@ EncodedSegment EncodeSegment(const SegmentedSource &source, std::int64_t segment
         }
     };
     const SegmentReader::Sink push = [&queue](const AVFrame *decoded, int skip) { queue.push(decoded, skip); };
-    while (!done && reader.readNext(push))
+    while (!done && reader.readNext(push)) {
         encodeQueued();
+        if (progressed)
+            progressed();
+    }
     if (!done) {
         // The source ended within the segment: it is the last that holds any of it.
         queue.drain();

@@ -5,6 +5,7 @@
 #include "engine/stop_flags.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -48,9 +49,11 @@ struct EncodedSegment
 /**
  * Encodes segment `segment` of the plan with an encoder of its own: decoded from the overlap's
  * start on, its packets kept from the segment's first frame to its last (to the end of the stream
- * for the last segment, which flushes its encoder). Throws as SegmentReader does, and
+ * for the last segment, which flushes its encoder), calling `progressed` after each packet read.
+ * Throws as SegmentReader does, and
  * std::runtime_error when encoding fails.
  */
-EncodedSegment EncodeSegment(const SegmentedSource &source, std::int64_t segment, StopFlags stop);
+EncodedSegment EncodeSegment(const SegmentedSource &source, std::int64_t segment, StopFlags stop,
+                             const std::function<void()> &progressed = {});
 
 } // namespace engine

@@ -4,6 +4,7 @@
 #include "engine/loudness_meter.h"
 #include "engine/processor_share.h"
 #include "engine/source_decoder.h"
+#include "platform/thread_cpu_clock.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -31,6 +32,8 @@ struct SegmentRun
     std::shared_ptr<ProcessorShare> share;
     std::int64_t ahead = 0; // segments started beyond the one being written, at most
     std::atomic<bool> stop{false};
+    // Processor time the helpers spent, which the writing thread passes on to its caller.
+    std::atomic<std::int64_t> helperNs{0};
 
     std::mutex mutex;
     std::condition_variable changed;
@@ -44,10 +47,10 @@ struct SegmentRun
     bool canStart() const { return next < source->plan.count && next < written + ahead; }
 
     // Encodes one segment and files what came of it.
-    void encode(std::int64_t segment, StopFlags flags)
+    void encode(std::int64_t segment, StopFlags flags, const std::function<void()> &progressed = {})
     {
         try {
-            EncodedSegment result = EncodeSegment(*source, segment, flags);
+            EncodedSegment result = EncodeSegment(*source, segment, flags, progressed);
             const std::lock_guard lock(mutex);
             encoded[static_cast<std::size_t>(segment)] = std::move(result);
         } catch (const SourceDecoder::Stopped &) {
@@ -72,7 +75,13 @@ void Help(const std::shared_ptr<SegmentRun> &run)
             break;
         const std::int64_t segment = run->next++;
         lock.unlock();
-        run->encode(segment, StopFlags{&run->stop});
+        const platform::ThreadCpuClock clock = platform::ThreadCpuClock::OfCurrentThread();
+        std::chrono::nanoseconds counted = clock.used();
+        run->encode(segment, StopFlags{&run->stop}, [&] {
+            const std::chrono::nanoseconds used = clock.used();
+            run->helperNs += (used - counted).count();
+            counted = used;
+        });
         run->share->give();
         const bool again = run->share->tryTake();
         lock.lock();
@@ -119,6 +128,7 @@ void EndHelpers(const std::shared_ptr<SegmentRun> &run, std::unique_lock<std::mu
 
 SegmentsEncoded EncodeInSegments(const std::shared_ptr<const SegmentedSource> &source,
                                  const std::shared_ptr<ProcessorShare> &share, const std::atomic<bool> *stop,
+                                 std::atomic<std::int64_t> *helperProcessorNs,
                                  const std::function<void(AVPacket *)> &write)
 {
     auto run = std::make_shared<SegmentRun>();
@@ -130,6 +140,10 @@ SegmentsEncoded EncodeInSegments(const std::shared_ptr<const SegmentedSource> &s
 
     std::unique_lock lock(run->mutex);
     const auto stopped = [&] { return run->stop || (stop && stop->load()); };
+    const std::function<void()> passOnHelperTime = [&] {
+        if (helperProcessorNs)
+            helperProcessorNs->store(run->helperNs.load());
+    };
     try {
         while (run->written < source->plan.count) {
             if (run->failure)
@@ -153,11 +167,14 @@ SegmentsEncoded EncodeInSegments(const std::shared_ptr<const SegmentedSource> &s
             if (run->canStart()) {
                 const std::int64_t segment = run->next++;
                 lock.unlock();
-                run->encode(segment, StopFlags{&run->stop, stop});
+                // Helpers' time is passed on as this thread goes, so the caller's limit sees it at once.
+                run->encode(segment, StopFlags{&run->stop, stop}, passOnHelperTime);
+                passOnHelperTime();
                 lock.lock();
                 continue;
             }
             run->changed.wait_for(lock, StopPoll);
+            passOnHelperTime();
         }
     } catch (...) {
         if (!lock.owns_lock())

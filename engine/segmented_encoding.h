@@ -21,7 +21,8 @@ class ProcessorShare;
  * encodes the next segment and gives the token back after it; without a share every segment is
  * encoded here. Segments are started at most a few ahead of the one being written, so that memory
  * stays bounded however long the source is. `stop`, raised from any thread, ends every segment
- * within a packet. Returns the samples encoded and, when they measure it, the segments' loudness.
+ * within a packet. The processor time helpers spend is added to `helperProcessorNs` as they go.
+ * Returns the samples encoded and, when they measure it, the segments' loudness.
  *
  * Throws SourceDecoder::Stopped on a stop, SegmentReader::Misaligned when the source cannot be
  * encoded in segments after all, and otherwise what a segment threw. A helper stuck in a read that
@@ -35,6 +36,7 @@ struct SegmentsEncoded
 
 SegmentsEncoded EncodeInSegments(const std::shared_ptr<const SegmentedSource> &source,
                                  const std::shared_ptr<ProcessorShare> &share, const std::atomic<bool> *stop,
+                                 std::atomic<std::int64_t> *helperProcessorNs,
                                  const std::function<void(AVPacket *)> &write);
 
 } // namespace engine

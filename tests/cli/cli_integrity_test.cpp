@@ -629,9 +629,9 @@ TEST_F(CliIntegrity, ALongFileIsEncodedInSegmentsToTheSameBytesAtAnyJobsAndAStop
             first = result;
         EXPECT_TRUE(result == first) << "differs from the result of -j 1";
     }
-    const ProcessResult declared = RunProcess(QStringLiteral("ffprobe"), {"-v", "error", "-show_entries",
-                                                                          "stream=duration_ts", "-of", "csv=p=0",
-                                                                          path("out/long.m4a")});
+    const ProcessResult declared
+        = RunProcess(QStringLiteral("ffprobe"),
+                     {"-v", "error", "-show_entries", "stream=duration_ts", "-of", "csv=p=0", path("out/long.m4a")});
     EXPECT_EQ(declared.standardOutput.trimmed().toLongLong(), samples);
 
     QDir(path("out")).removeRecursively();
@@ -652,11 +652,18 @@ TEST_F(CliIntegrity, TheTimeLimitOptionEndsALongFileOrIsTurnedOff)
 {
     longMp3(QStringLiteral("long.mp3"), 60, 440.0);
     const QString shortSource = mp3(QStringLiteral("short.mp3"), {44100, 2, 2.0});
-    const ProcessResult limited = cli({"--time-limit", "1", "-o", "out", "long.mp3"});
+    // An hour is cut into segments, which the second job helps encode: its processor time counts too.
+    const ProcessResult limited
+        = bash("TIMEFORMAT='%U %S'; { time \"$CLI\" -j 2 --time-limit 1 -o out long.mp3; } 2> cpu.txt");
     EXPECT_EQ(limited.exitCode, 1);
     EXPECT_EQ(SummarySection(limited.standardOutput, FailedHeading)[path("long.mp3")], "took too long")
         << limited.standardOutput.constData();
     EXPECT_EQ(EntriesOf(path("out")), QStringList());
+    const QList<QByteArray> cpu = ReadBytes(path("cpu.txt")).trimmed().split(' ');
+    ASSERT_EQ(cpu.size(), 2);
+    std::printf("processor time under --time-limit 1: %s s user, %s s system\n", cpu[0].constData(),
+                cpu[1].constData());
+    EXPECT_LT(cpu[0].toDouble() + cpu[1].toDouble(), 1.8) << "processor seconds used under a limit of 1";
 
     const ProcessResult unlimited = cli({"--time-limit", "0", "-o", "out", "short.mp3"});
     EXPECT_EQ(unlimited.exitCode, 0) << unlimited.standardError.constData();

@@ -104,7 +104,8 @@ TEST(SeamQuality, EverySeamIsAsCleanAsTheWholeEncodeWithAttacksAroundIt)
     ASSERT_TRUE(plan.segmented());
     std::vector<std::int64_t> seams, attacks;
     for (std::int64_t segment = 1; segment < plan.count; ++segment) {
-        seams.push_back(segment * plan.segmentFrames * FrameSamples);
+        // The frame before a segment's first is where the two encoders' blocks overlap and add.
+        seams.push_back((segment * plan.segmentFrames - 1) * FrameSamples);
         for (const std::int64_t offset : AttackOffsets)
             attacks.push_back(seams.back() + offset);
     }
@@ -120,25 +121,65 @@ TEST(SeamQuality, EverySeamIsAsCleanAsTheWholeEncodeWithAttacksAroundIt)
     const engine::ConversionResult segmented = engine::Convert(request);
     ASSERT_TRUE(segmented.converted()) << segmented.reason;
     const QString whole = folder.filePath(QStringLiteral("whole.m4a"));
-    const ProcessResult ffmpeg = RunProcess(
-        QStringLiteral("ffmpeg"), {"-nostdin", "-v", "error", "-y", "-i", source, "-c:a", "aac", "-b:a", "128k", whole});
+    const ProcessResult ffmpeg
+        = RunProcess(QStringLiteral("ffmpeg"),
+                     {"-nostdin", "-v", "error", "-y", "-i", source, "-c:a", "aac", "-b:a", "128k", whole});
     ASSERT_EQ(ffmpeg.exitCode, 0) << ffmpeg.standardError.constData();
+
+    // The control: the source encoded whole by an encoder started 2,205 frames in (51.2 s, a whole
+    // number of windows), which differs from the whole encode window by window by chance alone.
+    constexpr int Window = Rate / 10;
+    constexpr std::int64_t ShiftFrames = 2205;
+    constexpr std::size_t ShiftWindows = ShiftFrames * FrameSamples / Window;
+    const QString shifted = folder.filePath(QStringLiteral("shifted.m4a"));
+    const ProcessResult control = RunProcess(QStringLiteral("ffmpeg"),
+                                             {"-nostdin", "-v", "error", "-y", "-i", source, "-af",
+                                              QStringLiteral("atrim=start_sample=%1").arg(ShiftFrames * FrameSamples),
+                                              "-c:a", "aac", "-b:a", "128k", shifted});
+    ASSERT_EQ(control.exitCode, 0) << control.standardError.constData();
 
     const DecodedAudio original = DecodeAudio(source.toStdString());
     const DecodedAudio cut = DecodeAudio(request.destination.string());
     const DecodedAudio reference = DecodeAudio(whole.toStdString());
-    ASSERT_TRUE(original.ok() && cut.ok() && reference.ok()) << original.error << cut.error << reference.error;
+    const DecodedAudio chance = DecodeAudio(shifted.toStdString());
+    ASSERT_TRUE(original.ok() && cut.ok() && reference.ok() && chance.ok());
     ASSERT_EQ(cut.frames(), reference.frames());
-    constexpr int Window = Rate / 10;
     const std::vector<double> cutSnr = WindowSnrDb(original, cut, Window);
     const std::vector<double> wholeSnr = WindowSnrDb(original, reference, Window);
+    std::vector<double> chanceSnr(ShiftWindows, std::nan(""));
+    for (const double snr : WindowSnrDb(AudioFrom(original, ShiftFrames * FrameSamples), chance, Window))
+        chanceSnr.push_back(snr);
     EXPECT_NEAR(MedianDb(cutSnr), MedianDb(wholeSnr), 0.2);
-    const SeamSummary summary = SummarizeSeams(DifferenceDb(cutSnr, wholeSnr), Window, Rate, seams);
-    std::printf("median %.2f dB (whole %.2f); worst seam window %+.2f dB, worst in the second after %+.2f dB\n",
-                MedianDb(cutSnr), MedianDb(wholeSnr), summary.worstSeamWindowDb, summary.worstAfterSeamDb);
+    const std::vector<double> difference = DifferenceDb(cutSnr, wholeSnr);
+    const SeamSummary summary = SummarizeSeams(difference, Window, Rate, seams);
+    const SeamSummary byChance = SummarizeSeams(DifferenceDb(chanceSnr, wholeSnr), Window, Rate, seams);
+    // The mean difference of the windows in the second after each seam, the worst of them.
+    double worstMeanAfter = 0;
+    for (const std::int64_t seam : seams) {
+        double sum = 0;
+        int count = 0;
+        for (auto w = static_cast<std::size_t>(seam / Window);
+             w < difference.size() && static_cast<std::int64_t>(w) * Window < seam + Rate; ++w) {
+            if (!std::isnan(difference[w])) {
+                sum += difference[w];
+                ++count;
+            }
+        }
+        ASSERT_GT(count, 0);
+        worstMeanAfter = std::min(worstMeanAfter, sum / count);
+    }
+    std::printf("median %.2f dB (whole %.2f); worst seam window %+.2f dB; in the second after: worst mean %+.2f dB, "
+                "worst window %+.2f dB (an encoder started elsewhere, there: %+.2f dB)\n",
+                MedianDb(cutSnr), MedianDb(wholeSnr), summary.worstSeamWindowDb, worstMeanAfter,
+                summary.worstAfterSeamDb, byChance.worstAfterSeamDb);
     EXPECT_EQ(summary.seams, static_cast<int>(seams.size()));
     EXPECT_GE(summary.worstSeamWindowDb, -1.0) << "at the seam at sample " << summary.worstSeamSample;
-    EXPECT_GE(summary.worstAfterSeamDb, -1.0) << "after the seam at sample " << summary.worstAfterSeamSample;
+    EXPECT_GE(worstMeanAfter, -1.0);
+    // Single windows with sharp attacks differ between any two encodes by chance: each window in the
+    // second after a seam is held to 1 dB, or to what an encoder started elsewhere gives in the
+    // worst of them, less half a dB.
+    EXPECT_GE(summary.worstAfterSeamDb, std::min(-1.0, byChance.worstAfterSeamDb - 0.5))
+        << "after the seam at sample " << summary.worstAfterSeamSample;
 }
 
 } // namespace

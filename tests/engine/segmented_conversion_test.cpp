@@ -71,12 +71,12 @@ protected:
                                               "aeval='val(0)+if(lt(mod(t,0.7),0.004),0.4*sin(2*PI*3000*t),0)'"
                                               ":c=same,atrim=end_sample=%1")
                                    .arg(samples);
-        const ProcessResult run = RunProcess(
-            QStringLiteral("ffmpeg"),
-            {"-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
-             QStringLiteral("anoisesrc=color=pink:amplitude=0.2:seed=7:sample_rate=%1").arg(rate), "-f", "lavfi", "-i",
-             QStringLiteral("sine=frequency=523:sample_rate=%1").arg(rate), "-filter_complex", filter, "-ac",
-             QString::number(channels), "-c:a", "pcm_s16le", file});
+        const ProcessResult run
+            = RunProcess(QStringLiteral("ffmpeg"),
+                         {"-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+                          QStringLiteral("anoisesrc=color=pink:amplitude=0.2:seed=7:sample_rate=%1").arg(rate), "-f",
+                          "lavfi", "-i", QStringLiteral("sine=frequency=523:sample_rate=%1").arg(rate),
+                          "-filter_complex", filter, "-ac", QString::number(channels), "-c:a", "pcm_s16le", file});
         EXPECT_EQ(run.exitCode, 0) << run.standardError.constData();
         return file;
     }
@@ -111,8 +111,9 @@ protected:
     QString ffmpegResult(const QString &source, const QString &name) const
     {
         const QString file = path(name);
-        const ProcessResult run = RunProcess(QStringLiteral("ffmpeg"), {"-nostdin", "-v", "error", "-y", "-i", source,
-                                                                        "-c:a", "aac", "-b:a", "128k", file});
+        const ProcessResult run
+            = RunProcess(QStringLiteral("ffmpeg"),
+                         {"-nostdin", "-v", "error", "-y", "-i", source, "-c:a", "aac", "-b:a", "128k", file});
         EXPECT_EQ(run.exitCode, 0) << run.standardError.constData();
         return file;
     }
@@ -197,8 +198,8 @@ TEST_F(SegmentedConversion, AReaderStartedAnywhereGivesWhatTheWholeDecodeGivesTh
 // Samples the .m4a's edit list declares, and the ADTS frames an .aac holds, by ffprobe.
 qint64 DeclaredSamples(const QString &m4a)
 {
-    const ProcessResult run = RunProcess(
-        QStringLiteral("ffprobe"), {"-v", "error", "-show_entries", "stream=duration_ts", "-of", "csv=p=0", m4a});
+    const ProcessResult run = RunProcess(QStringLiteral("ffprobe"),
+                                         {"-v", "error", "-show_entries", "stream=duration_ts", "-of", "csv=p=0", m4a});
     return run.exitCode == 0 ? run.standardOutput.trimmed().toLongLong() : -1;
 }
 
@@ -235,11 +236,11 @@ TEST_F(SegmentedConversion, ASourceJustShortOfTheThresholdIsEncodedWholeAsFfmpeg
 {
     // 8 kHz mono, whose frames are the cheapest to make and encode.
     const QString source = path(QStringLiteral("source.wav"));
-    const ProcessResult made = RunProcess(
-        QStringLiteral("ffmpeg"),
-        {"-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=700:sample_rate=8000", "-af",
-         QStringLiteral("atrim=end_sample=%1").arg((engine::SegmentedFromFrames - 1) * 1024), "-c:a", "pcm_s16le",
-         source});
+    const ProcessResult made
+        = RunProcess(QStringLiteral("ffmpeg"),
+                     {"-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=700:sample_rate=8000",
+                      "-af", QStringLiteral("atrim=end_sample=%1").arg((engine::SegmentedFromFrames - 1) * 1024),
+                      "-c:a", "pcm_s16le", source});
     ASSERT_EQ(made.exitCode, 0) << made.standardError.constData();
     // The reference is encoded on the other processor meanwhile.
     QProcess whole;
@@ -284,11 +285,11 @@ TEST_F(SegmentedConversion, ASourceThatDoesNotDecodeInPiecesIsEncodedWhole)
 TEST_F(SegmentedConversion, LoudnessMeasuredInSegmentsIsTheWholeFilesLoudness)
 {
     const QString source = wav(QStringLiteral("source.wav"), 48000, 2, 40 * 48000);
-    const engine::ConversionResult whole = convert(source, path(QStringLiteral("whole.aac")), engine::SegmentPlan{},
-                                                   2, engine::OutputFormat::Adts, nullptr, true);
-    const engine::ConversionResult segmented = convert(source, path(QStringLiteral("segmented.aac")),
-                                                       engine::SegmentPlan{6, 330, 32}, 2,
-                                                       engine::OutputFormat::Adts, nullptr, true);
+    const engine::ConversionResult whole = convert(source, path(QStringLiteral("whole.aac")), engine::SegmentPlan{}, 2,
+                                                   engine::OutputFormat::Adts, nullptr, true);
+    const engine::ConversionResult segmented
+        = convert(source, path(QStringLiteral("segmented.aac")), engine::SegmentPlan{6, 330, 32}, 2,
+                  engine::OutputFormat::Adts, nullptr, true);
     ASSERT_TRUE(whole.converted() && segmented.converted());
     ASSERT_TRUE(whole.loudness && segmented.loudness);
     EXPECT_NEAR(segmented.loudness->measured().integratedLufs, whole.loudness->measured().integratedLufs, 0.05);
@@ -300,18 +301,19 @@ TEST_F(SegmentedConversion, AStopEndsEverySegmentWithinASecondAndLeavesNoFile)
 {
     const QString source = wav(QStringLiteral("source.wav"), 44100, 2, 240 * 44100);
     std::atomic<bool> stop{false};
+    std::chrono::steady_clock::time_point stoppedAt;
     std::thread stopper([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        stoppedAt = std::chrono::steady_clock::now();
         stop = true;
     });
     const QString result = path(QStringLiteral("result.aac"));
-    const auto start = std::chrono::steady_clock::now();
     const engine::ConversionResult conversion
         = convert(source, result, engine::SegmentPlan{10, 520, 64}, 3, engine::OutputFormat::Adts, &stop);
-    const auto took = std::chrono::steady_clock::now() - start;
+    const auto ended = std::chrono::steady_clock::now();
     stopper.join();
     EXPECT_EQ(conversion.status, engine::ConversionResult::Status::Stopped);
-    EXPECT_LT(took, std::chrono::milliseconds(1700));
+    EXPECT_LT(ended - stoppedAt, std::chrono::seconds(1));
     EXPECT_EQ(entries(), QStringList{QStringLiteral("source.wav")});
 }
 

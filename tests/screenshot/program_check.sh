@@ -1,6 +1,6 @@
 #!/bin/sh
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Starts the real program on the X display (run under xvfb-run) with a fresh home and
+# Starts the real program on the X display (run under on_x_display.sh) with a fresh home and
 # configuration folder, and checks its first start: one main window of 536 x 448
 # pixels with its icon, no error box or message, the sample list recorded in the
 # settings file, and the skin's background or the plain white one. Leaves a picture

@@ -8,14 +8,18 @@
 #include <taglib/commentsframe.h>
 #include <taglib/id3v2header.h>
 #include <taglib/id3v2tag.h>
+#include <taglib/mp4atom.h>
 #include <taglib/mp4file.h>
 #include <taglib/textidentificationframe.h>
 #include <taglib/tfile.h>
 #include <taglib/unsynchronizedlyricsframe.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -72,16 +76,19 @@ std::string Joined(const std::vector<std::string> &values)
     return joined;
 }
 
-// "N" or "N/TOTAL" as the numbers an MP4 pair atom holds, read as libavformat's muxer reads them.
-TagLib::MP4::Item NumberPair(const std::string &text)
+// "N" or "N/TOTAL" as the numbers an MP4 pair atom holds, read as libavformat's muxer reads them;
+// nothing for a text that does not start with a number other than 0 ("A side").
+std::optional<TagLib::MP4::Item> NumberPair(const std::string &text)
 {
     const int number = std::atoi(text.c_str());
+    if (number == 0)
+        return std::nullopt;
     const std::size_t slash = text.find('/');
     const int total = slash == std::string::npos ? 0 : std::atoi(text.c_str() + slash + 1);
     return TagLib::MP4::Item(number, total);
 }
 
-TagLib::MP4::Item Mp4Item(const TagField &field)
+std::optional<TagLib::MP4::Item> Mp4Item(const TagField &field)
 {
     const std::string value = Joined(field.values);
     if (field.key == "track" || field.key == "disc")
@@ -176,6 +183,43 @@ void AddFields(TagLib::ID3v2::Tag &tag, const TagFields &fields)
     }
 }
 
+// TagLib 1.13 renders no free-form item whose name holds a colon ("QuodLibet::rating"): such an
+// item is written under its name with every colon made '_', of the same length, and the name's
+// own bytes are then written over it.
+std::string ColonFree(std::string name)
+{
+    std::replace(name.begin(), name.end(), ':', '_');
+    return name;
+}
+
+void RestoreColonNames(TagLib::MP4::File &mp4, const std::map<std::string, std::string> &colonFreeToOwn)
+{
+    TagLib::MP4::Atoms atoms(&mp4);
+    TagLib::MP4::Atom *list = atoms.find("moov", "udta", "meta", "ilst");
+    if (!list)
+        return;
+    for (const TagLib::MP4::Atom *item : list->children) {
+        if (item->name != "----")
+            continue;
+        mp4.seek(item->offset);
+        const TagLib::ByteVector bytes = mp4.readBlock(static_cast<unsigned long>(item->length));
+        // The item's atoms: "mean", "name" and "data", each of size, type, version and flags, then its bytes.
+        for (unsigned position = 8; position + 12 <= bytes.size();) {
+            const unsigned size = bytes.toUInt(position);
+            if (size < 12 || size > bytes.size() - position)
+                break;
+            if (bytes.containsAt("name", position + 4)) {
+                const auto own = colonFreeToOwn.find(std::string(bytes.data() + position + 12, size - 12));
+                if (own != colonFreeToOwn.end()) {
+                    mp4.seek(item->offset + position + 12);
+                    mp4.writeBlock(TagLib::ByteVector(own->second.data(), static_cast<unsigned>(own->second.size())));
+                }
+            }
+            position += size;
+        }
+    }
+}
+
 } // namespace
 
 void WriteMp4Tags(platform::StagedFile &file, const TagFields &fields, const CoverPicture *cover)
@@ -186,11 +230,21 @@ void WriteMp4Tags(platform::StagedFile &file, const TagFields &fields, const Cov
     if (!mp4.isValid() || !mp4.tag())
         throw failed(stream.error() ? std::strerror(stream.error()) : "TagLib does not read it as MP4");
     TagLib::MP4::Tag &tag = *mp4.tag();
+    const auto named = [&](const std::string &key) {
+        return std::any_of(fields.begin(), fields.end(), [&](const TagField &field) { return field.key == key; });
+    };
+    std::map<std::string, std::string> colonFreeToOwn;
     for (const TagField &field : fields) {
+        std::string name = field.key;
+        if (name.find(':') != std::string::npos && !named(ColonFree(name))) {
+            name = ColonFree(name);
+            colonFreeToOwn.emplace(name, field.key);
+        }
         const char *atom = NameFor(field.key, Mp4Atoms);
         const TagLib::String key
-            = atom ? TagLib::String(atom, TagLib::String::Latin1) : "----:com.apple.iTunes:" + Text(field.key);
-        tag.setItem(key, Mp4Item(field));
+            = atom ? TagLib::String(atom, TagLib::String::Latin1) : "----:com.apple.iTunes:" + Text(name);
+        if (const std::optional<TagLib::MP4::Item> item = Mp4Item(field))
+            tag.setItem(key, *item);
     }
     if (cover) {
         const auto format
@@ -201,6 +255,8 @@ void WriteMp4Tags(platform::StagedFile &file, const TagFields &fields, const Cov
         tag.setItem("covr", TagLib::MP4::Item(covers));
     }
     const bool saved = mp4.save();
+    if (saved && !colonFreeToOwn.empty())
+        RestoreColonNames(mp4, colonFreeToOwn);
     if (stream.error())
         throw failed(std::strerror(stream.error()));
     if (!saved)

@@ -12,7 +12,9 @@
 #include <taglib/asffile.h>
 #include <taglib/flacfile.h>
 #include <taglib/id3v1tag.h>
+#include <taglib/id3v2frame.h>
 #include <taglib/id3v2header.h>
+#include <taglib/id3v2synchdata.h>
 #include <taglib/id3v2tag.h>
 #include <taglib/infotag.h>
 #include <taglib/mp4file.h>
@@ -76,6 +78,26 @@ bool NothingReadFrom(TagLib::IOStream &stream, const TagLib::ID3v2::Tag &tag)
     return !first.isEmpty() && first[0] != '\0';
 }
 
+// Whether TagLib stopped before the end of the frames of the ID3v2 tag at the start of the file.
+// It skips an extended header by its size as ID3v2.4 counts it (an ID3v2.3 one is 4 bytes longer)
+// and then leaves as many bytes unread at the tag's end; and it gives up at a frame of no bytes.
+bool ReadCutShort(TagLib::IOStream &stream, const TagLib::ID3v2::Tag &tag)
+{
+    const TagLib::ID3v2::Header &header = *tag.header();
+    if (header.extendedHeader())
+        return true;
+    stream.seek(TagLib::ID3v2::Header::size());
+    TagLib::ByteVector frames = stream.readBlock(header.tagSize());
+    if (header.unsynchronisation() && header.majorVersion() <= 3)
+        frames = TagLib::ID3v2::SynchData::decode(frames);
+    // Where the frames TagLib read end; a merged ID3v2.3 date's frames count short, which only
+    // lets libavformat's reading fill in a field TagLib did not give.
+    unsigned long end = 0;
+    for (const TagLib::ID3v2::Frame *frame : tag.frameList())
+        end += frame->headerSize() + frame->size();
+    return end < frames.size() && frames[end] != '\0';
+}
+
 // Reads the ID3v2 tag at the start of the file as `tag` gives it, unless its header is damaged;
 // notes why it was not read.
 void AddLeadingId3v2(TagLib::IOStream &stream, const TagLib::ID3v2::Tag *tag, TagsOfSource &found)
@@ -88,7 +110,9 @@ void AddLeadingId3v2(TagLib::IOStream &stream, const TagLib::ID3v2::Tag *tag, Ta
         return;
     if (NothingReadFrom(stream, *tag))
         found.id3v2Problem = Unreadable;
-    found.tags.push_back(ReadId3v2Tag(*tag, found.mended));
+    ReadTag read = ReadId3v2Tag(*tag, found.mended);
+    read.cutShort = ReadCutShort(stream, *tag);
+    found.tags.push_back(std::move(read));
 }
 
 // The ID3v2 tag in the first "ID3 " (or "id3 ") chunk of a WAV or AIFF file, read with our frame factory.

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/read_only_file.h"
+#include "platform/posix/positioned_read.h"
 
 #include <cerrno>
 #include <system_error>
@@ -75,13 +76,7 @@ ReadOnlyFile::~ReadOnlyFile()
 
 std::int64_t ReadOnlyFile::readAt(std::uint64_t offset, void *data, std::size_t count) const
 {
-    for (;;) {
-        const ssize_t read = ::pread(fd_, data, count, static_cast<off_t>(offset));
-        if (read >= 0)
-            return read;
-        if (errno != EINTR)
-            return -errno;
-    }
+    return PositionedRead(fd_, offset, data, count);
 }
 
 FileSnapshot ReadOnlyFile::now() const

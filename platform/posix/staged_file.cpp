@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/staged_file.h"
 #include "platform/file_mode.h"
+#include "platform/posix/positioned_read.h"
 
 #include <algorithm>
 #include <array>
@@ -171,13 +172,7 @@ long long StagedFile::seek(long long offset, int whence)
 
 long long StagedFile::readAt(unsigned long long offset, void *data, std::size_t count) const
 {
-    for (;;) {
-        const ssize_t read = ::pread(fd_, data, count, static_cast<off_t>(offset));
-        if (read >= 0)
-            return read;
-        if (errno != EINTR)
-            return -errno;
-    }
+    return PositionedRead(fd_, offset, data, count);
 }
 
 int StagedFile::resize(unsigned long long size)

@@ -576,6 +576,47 @@ TEST_F(CarriedTags, TagsAndCoverReachTheResultFromEveryFormat)
          {"title=Two", "artist=V1 Artist", "album=Album", "track=2"},
          {},
          ""},
+        // TagLib alone skips an ID3v2.3 extended header short (its size leaves out its own four
+        // bytes) and reads an ID3v2.4 one's length less of frames; it stops at a frame of no bytes.
+        {"ID3v2.3 tag with an extended header",
+         [&] {
+             QByteArray tag = Id3Tag(3,
+                                     QByteArray("\0\0\0\6\0\0\0\0\0\0", 10) + Id3Text(3, "TIT2", "Extended")
+                                         + Id3Text(3, "TPE1", "Three") + Id3Picture(3, 3, front));
+             tag[5] = char(0x40);
+             return withTag("extended3.mp3", tag);
+         },
+         {"title=Extended", "artist=Three"},
+         front,
+         ""},
+        {"ID3v2.4 tag with an extended header holding a CRC",
+         [&] {
+             QByteArray tag = Id3Tag(4,
+                                     QByteArray("\0\0\0\x0c\x01\x20\x05\x01\x02\x03\x04\x05", 12)
+                                         + Id3Text(4, "TIT2", "Extended") + Id3Text(4, "TPE1", "Four"));
+             tag[5] = char(0x40);
+             return withTag("extended4.mp3", tag);
+         },
+         {"title=Extended", "artist=Four"},
+         {},
+         ""},
+        {"ID3v2.3 tag whose first frame has no bytes",
+         [&] {
+             return withTag(
+                 "empty frame.mp3",
+                 Id3Tag(3, Id3Frame(3, "TCOM", {}) + Id3Text(3, "TIT2", "After") + Id3Text(3, "TPE1", "Empty")));
+         },
+         {"title=After", "artist=Empty"},
+         {},
+         ""},
+        // TagLib alone writes no free-form item whose name holds a colon.
+        {"TXXX frames whose descriptions hold colons",
+         [&] {
+             return withTag("colons.mp3", Id3Tag(3, Id3Txxx(3, "QuodLibet::rating", "0.8") + Id3Txxx(3, "a:b", "c")));
+         },
+         {"QuodLibet::rating=0.8", "a:b=c"},
+         {},
+         ""},
         {"APEv2 front cover item",
          [&] {
              return withTag("apecover.mp3", {},

@@ -29,11 +29,6 @@ struct ReadTag
      * libavformat's bytes of it.
      */
     bool alsoReadByLibavformat = false;
-    /**
-     * TagLib stopped before the end of this tag (an ID3v2 tag with an extended header or a frame
-     * of no bytes): libavformat's reading of it fills in the fields and pictures TagLib missed.
-     */
-    bool cutShort = false;
 };
 
 } // namespace engine

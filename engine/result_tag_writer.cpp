@@ -11,7 +11,6 @@
 #include <taglib/mp4atom.h>
 #include <taglib/mp4file.h>
 #include <taglib/textidentificationframe.h>
-#include <taglib/tfile.h>
 #include <taglib/unsynchronizedlyricsframe.h>
 
 #include <algorithm>
@@ -76,16 +75,18 @@ std::string Joined(const std::vector<std::string> &values)
     return joined;
 }
 
-// "N" or "N/TOTAL" as the numbers an MP4 pair atom holds, read as libavformat's muxer reads them;
-// nothing for a text that does not start with a number other than 0 ("A side").
+// "N" or "N/TOTAL" as the 16-bit numbers an MP4 pair atom holds, read as libavformat's muxer reads
+// them; nothing for a text that does not start with a number from 1 to 65535 ("A side"), and a
+// total out of that range left out.
 std::optional<TagLib::MP4::Item> NumberPair(const std::string &text)
 {
-    const int number = std::atoi(text.c_str());
-    if (number == 0)
+    const auto inRange = [](long long value) { return value >= 1 && value <= 65535; };
+    const long long number = std::atoll(text.c_str());
+    if (!inRange(number))
         return std::nullopt;
     const std::size_t slash = text.find('/');
-    const int total = slash == std::string::npos ? 0 : std::atoi(text.c_str() + slash + 1);
-    return TagLib::MP4::Item(number, total);
+    const long long total = slash == std::string::npos ? 0 : std::atoll(text.c_str() + slash + 1);
+    return TagLib::MP4::Item(static_cast<int>(number), inRange(total) ? static_cast<int>(total) : 0);
 }
 
 std::optional<TagLib::MP4::Item> Mp4Item(const TagField &field)
@@ -97,18 +98,6 @@ std::optional<TagLib::MP4::Item> Mp4Item(const TagField &field)
         return TagLib::MP4::Item(std::atoi(value.c_str()) != 0);
     return TagLib::MP4::Item(TagLib::StringList(Text(value)));
 }
-
-// A TagLib file over a stream that is nothing but the tag at its start (a raw AAC file's ID3v2).
-class TaggedStream : public TagLib::File
-{
-public:
-    explicit TaggedStream(TagLib::IOStream *stream)
-        : TagLib::File(stream)
-    { }
-    TagLib::Tag *tag() const override { return nullptr; }
-    TagLib::AudioProperties *audioProperties() const override { return nullptr; }
-    bool save() override { return false; }
-};
 
 std::string Description(const TagField &field)
 {
@@ -183,13 +172,32 @@ void AddFields(TagLib::ID3v2::Tag &tag, const TagFields &fields)
     }
 }
 
-// TagLib 1.13 renders no free-form item whose name holds a colon ("QuodLibet::rating"): such an
-// item is written under its name with every colon made '_', of the same length, and the name's
-// own bytes are then written over it.
-std::string ColonFree(std::string name)
+// TagLib 1.13 renders no free-form item whose name holds a colon ("QuodLibet::rating"), and drops
+// one it read from the file when it saves: such an item is saved under its name with every colon
+// made U+0001, which no tag's name holds and which takes as many bytes, and the name's own bytes
+// are then written over it. The names so changed, as saved to their own.
+std::map<std::string, std::string> SetColonNamesAside(TagLib::MP4::Tag &tag)
 {
-    std::replace(name.begin(), name.end(), ':', '_');
-    return name;
+    std::map<std::string, std::string> colonFreeToOwn;
+    const TagLib::MP4::ItemMap items = tag.itemMap();
+    for (auto item = items.begin(); item != items.end(); ++item) {
+        const TagLib::String &key = item->first;
+        const int nameStart = key.startsWith("----:") ? key.find(":", 5) + 1 : 0;
+        if (nameStart <= 0)
+            continue;
+        const std::string own = key.substr(static_cast<unsigned>(nameStart)).to8Bit(true);
+        if (own.find(':') == std::string::npos)
+            continue;
+        std::string colonFree = own;
+        std::replace(colonFree.begin(), colonFree.end(), ':', '\x01');
+        const TagLib::String colonFreeKey = key.substr(0, static_cast<unsigned>(nameStart)) + Text(colonFree);
+        if (items.contains(colonFreeKey))
+            continue;
+        tag.removeItem(key);
+        tag.setItem(colonFreeKey, item->second);
+        colonFreeToOwn.emplace(colonFree, own);
+    }
+    return colonFreeToOwn;
 }
 
 void RestoreColonNames(TagLib::MP4::File &mp4, const std::map<std::string, std::string> &colonFreeToOwn)
@@ -230,19 +238,10 @@ void WriteMp4Tags(platform::StagedFile &file, const TagFields &fields, const Cov
     if (!mp4.isValid() || !mp4.tag())
         throw failed(stream.error() ? std::strerror(stream.error()) : "TagLib does not read it as MP4");
     TagLib::MP4::Tag &tag = *mp4.tag();
-    const auto named = [&](const std::string &key) {
-        return std::any_of(fields.begin(), fields.end(), [&](const TagField &field) { return field.key == key; });
-    };
-    std::map<std::string, std::string> colonFreeToOwn;
     for (const TagField &field : fields) {
-        std::string name = field.key;
-        if (name.find(':') != std::string::npos && !named(ColonFree(name))) {
-            name = ColonFree(name);
-            colonFreeToOwn.emplace(name, field.key);
-        }
         const char *atom = NameFor(field.key, Mp4Atoms);
         const TagLib::String key
-            = atom ? TagLib::String(atom, TagLib::String::Latin1) : "----:com.apple.iTunes:" + Text(name);
+            = atom ? TagLib::String(atom, TagLib::String::Latin1) : "----:com.apple.iTunes:" + Text(field.key);
         if (const std::optional<TagLib::MP4::Item> item = Mp4Item(field))
             tag.setItem(key, *item);
     }
@@ -254,6 +253,7 @@ void WriteMp4Tags(platform::StagedFile &file, const TagFields &fields, const Cov
             format, TagLib::ByteVector(cover->bytes.data(), static_cast<unsigned>(cover->bytes.size()))));
         tag.setItem("covr", TagLib::MP4::Item(covers));
     }
+    const std::map<std::string, std::string> colonFreeToOwn = SetColonNamesAside(tag);
     const bool saved = mp4.save();
     if (saved && !colonFreeToOwn.empty())
         RestoreColonNames(mp4, colonFreeToOwn);
@@ -273,7 +273,7 @@ std::string Id3v24Tag(const TagFields &fields)
 std::string Id3v24TagWith(const platform::ReadOnlyFile &result, const TagFields &fields, std::uint64_t &replaces)
 {
     SourceTagStream stream(result, "result");
-    TaggedStream file(&stream);
+    TagOnlyFile file(&stream); // a raw AAC file: its ID3v2 tag, then the audio
     replaces = 0;
     // TagLib takes any ten bytes for a header: only a tag that says it is one is read.
     if (stream.readBlock(3) != TagLib::ID3v2::Header::fileIdentifier()) {

@@ -98,22 +98,19 @@ public:
         : tags_(tags)
     { }
 
-    // Adds a field unless one of its name is there already; values that are empty are passed
-    // over. Whether it was added.
-    bool add(std::string_view key, const std::vector<std::string> &values)
+    // Adds a field unless one of its name is there already; values that are empty are passed over.
+    void add(std::string_view key, const std::vector<std::string> &values)
     {
         const std::string name = FieldName(TextOf(key));
         if (name.empty() || has(name))
-            return false;
+            return;
         std::vector<std::string> kept;
         for (const std::string &value : values) {
             if (!value.empty())
                 kept.push_back(TextOf(value));
         }
-        if (kept.empty())
-            return false;
-        tags_.fields.push_back({name, std::move(kept)});
-        return true;
+        if (!kept.empty())
+            tags_.fields.push_back({name, std::move(kept)});
     }
 
     // Adds the fields of one tag. TagLib leaves out a value that is not valid UTF-8; when
@@ -133,14 +130,12 @@ public:
         }
     }
 
-    // Adds the fields of a libavformat dictionary; whether any was added.
-    bool addAll(const AVDictionary *dictionary)
+    // Adds the fields of a libavformat dictionary.
+    void addAll(const AVDictionary *dictionary)
     {
-        bool added = false;
         const AVDictionaryEntry *entry = nullptr;
         while ((entry = av_dict_get(dictionary, "", entry, AV_DICT_IGNORE_SUFFIX)))
-            added = add(entry->key, {entry->value}) || added;
-        return added;
+            add(entry->key, {entry->value});
     }
 
     bool mended() const { return mended_; }
@@ -253,19 +248,10 @@ SourceTags ReadSourceTags(const platform::ReadOnlyFile &file, const std::filesys
     const std::string codec = audio ? avcodec_get_name(audio->codecpar->codec_id) : "";
     const std::optional<TagsOfSource> found
         = ReadTagsWithTagLib(file, source.string(), container->iformat->name, codec);
-    bool filledIn = false; // libavformat's reading gave what TagLib missed of a tag
     if (found) {
         for (const ReadTag &tag : found->tags) {
             gather.addTag(tag, container, audio);
             pictures.insert(pictures.end(), tag.pictures.begin(), tag.pictures.end());
-            if (tag.cutShort) {
-                filledIn = gather.addAll(container->metadata) || filledIn;
-                if (tag.pictures.empty()) {
-                    const std::vector<TaggedPicture> attached = AttachedPictures(container);
-                    filledIn = filledIn || !attached.empty();
-                    pictures.insert(pictures.end(), attached.begin(), attached.end());
-                }
-            }
         }
     } else {
         gather.addAll(container->metadata);
@@ -297,7 +283,7 @@ SourceTags ReadSourceTags(const platform::ReadOnlyFile &file, const std::filesys
             warnings.push_back("the folder's cover '" + folderCover->filename().string()
                                + "' was left out: " + problem);
     }
-    if (found && !found->id3v2Problem.empty() && !filledIn)
+    if (found && !found->id3v2Problem.empty())
         warnings.push_back(found->id3v2Problem);
     for (const std::string &warning : warnings)
         tags.warning += (tags.warning.empty() ? "" : "; ") + warning;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <taglib/tfile.h>
 #include <taglib/tiostream.h>
 
 #include <string>
@@ -81,6 +82,18 @@ private:
 
     platform::StagedFile &file_;
     int error_ = 0;
+};
+
+/** A TagLib file over a stream that is nothing but one tag at its start, for TagLib's tag classes to read from. */
+class TagOnlyFile : public TagLib::File
+{
+public:
+    explicit TagOnlyFile(TagLib::IOStream *stream)
+        : TagLib::File(stream)
+    { }
+    TagLib::Tag *tag() const override { return nullptr; }
+    TagLib::AudioProperties *audioProperties() const override { return nullptr; }
+    bool save() override { return false; }
 };
 
 } // namespace engine

@@ -2,6 +2,7 @@
 #include "engine/taglib_reading.h"
 
 #include "engine/id3v2_frames.h"
+#include "engine/id3v2_plain_tag.h"
 #include "engine/riff_chunks.h"
 #include "engine/tag_kinds.h"
 #include "engine/tag_streams.h"
@@ -12,9 +13,7 @@
 #include <taglib/asffile.h>
 #include <taglib/flacfile.h>
 #include <taglib/id3v1tag.h>
-#include <taglib/id3v2frame.h>
 #include <taglib/id3v2header.h>
-#include <taglib/id3v2synchdata.h>
 #include <taglib/id3v2tag.h>
 #include <taglib/infotag.h>
 #include <taglib/mp4file.h>
@@ -23,6 +22,7 @@
 #include <taglib/oggflacfile.h>
 #include <taglib/opusfile.h>
 #include <taglib/speexfile.h>
+#include <taglib/tbytevectorstream.h>
 #include <taglib/tdebuglistener.h>
 #include <taglib/trueaudiofile.h>
 #include <taglib/vorbisfile.h>
@@ -67,61 +67,45 @@ bool StartsWithDamagedId3v2(TagLib::IOStream &stream)
         || header.tagSize() == 0 || header.completeTagSize() > static_cast<unsigned long>(stream.length());
 }
 
-// Whether the ID3v2 tag at the start of the file gave no frame though its first bytes are not
-// padding: TagLib stops at the first frame it cannot take.
-bool NothingReadFrom(TagLib::IOStream &stream, const TagLib::ID3v2::Tag &tag)
+// The fields and pictures of an ID3v2 tag, from its bytes as a file holds them, made plain for
+// TagLib first; whether it gave no frame though its first bytes are not padding.
+ReadTag ReadId3v2Bytes(const TagLib::ByteVector &bytes, bool &mended, bool &nothingRead)
 {
-    if (!tag.frameList().isEmpty())
-        return false;
-    stream.seek(TagLib::ID3v2::Header::size());
-    const TagLib::ByteVector first = stream.readBlock(1);
-    return !first.isEmpty() && first[0] != '\0';
+    const TagLib::ByteVector plain = PlainId3v2Tag(bytes);
+    TagLib::ByteVectorStream stream(plain);
+    TagOnlyFile file(&stream);
+    const TagLib::ID3v2::Tag tag(&file, 0, TextKeepingFrameFactory());
+    const unsigned headerSize = TagLib::ID3v2::Header::size();
+    nothingRead = tag.frameList().isEmpty() && plain.size() > headerSize && plain[headerSize] != '\0';
+    return ReadId3v2Tag(tag, mended);
 }
 
-// Whether TagLib stopped before the end of the frames of the ID3v2 tag at the start of the file.
-// It skips an extended header by its size as ID3v2.4 counts it (an ID3v2.3 one is 4 bytes longer)
-// and then leaves as many bytes unread at the tag's end; and it gives up at a frame of no bytes.
-bool ReadCutShort(TagLib::IOStream &stream, const TagLib::ID3v2::Tag &tag)
-{
-    const TagLib::ID3v2::Header &header = *tag.header();
-    if (header.extendedHeader())
-        return true;
-    stream.seek(TagLib::ID3v2::Header::size());
-    TagLib::ByteVector frames = stream.readBlock(header.tagSize());
-    if (header.unsynchronisation() && header.majorVersion() <= 3)
-        frames = TagLib::ID3v2::SynchData::decode(frames);
-    // Where the frames TagLib read end; a merged ID3v2.3 date's frames count short, which only
-    // lets libavformat's reading fill in a field TagLib did not give.
-    unsigned long end = 0;
-    for (const TagLib::ID3v2::Frame *frame : tag.frameList())
-        end += frame->headerSize() + frame->size();
-    return end < frames.size() && frames[end] != '\0';
-}
-
-// Reads the ID3v2 tag at the start of the file as `tag` gives it, unless its header is damaged;
-// notes why it was not read.
-void AddLeadingId3v2(TagLib::IOStream &stream, const TagLib::ID3v2::Tag *tag, TagsOfSource &found)
+// Reads the ID3v2 tag at the start of the file, unless its header is damaged; notes why it was not read.
+void AddLeadingId3v2(TagLib::IOStream &stream, TagsOfSource &found)
 {
     if (StartsWithDamagedId3v2(stream)) {
         found.id3v2Problem = Damaged;
         return;
     }
-    if (!tag)
+    stream.seek(0);
+    const TagLib::ByteVector head = stream.readBlock(TagLib::ID3v2::Header::size());
+    if (!head.startsWith(TagLib::ID3v2::Header::fileIdentifier()))
         return;
-    if (NothingReadFrom(stream, *tag))
+    stream.seek(0);
+    const TagLib::ByteVector bytes = stream.readBlock(TagLib::ID3v2::Header(head).completeTagSize());
+    bool nothingRead = false;
+    found.tags.push_back(ReadId3v2Bytes(bytes, found.mended, nothingRead));
+    if (nothingRead)
         found.id3v2Problem = Unreadable;
-    ReadTag read = ReadId3v2Tag(*tag, found.mended);
-    read.cutShort = ReadCutShort(stream, *tag);
-    found.tags.push_back(std::move(read));
 }
 
-// The ID3v2 tag in the first "ID3 " (or "id3 ") chunk of a WAV or AIFF file, read with our frame factory.
+// The ID3v2 tag in the first "ID3 " (or "id3 ") chunk of a WAV or AIFF file.
 void AddChunkId3v2(RiffChunks &chunks, TagsOfSource &found)
 {
     for (unsigned i = 0; i < chunks.count(); ++i) {
         if (chunks.name(i) == "ID3 " || chunks.name(i) == "id3 ") {
-            const TagLib::ID3v2::Tag tag(&chunks, chunks.offset(i), TextKeepingFrameFactory());
-            found.tags.push_back(ReadId3v2Tag(tag, found.mended));
+            bool nothingRead = false;
+            found.tags.push_back(ReadId3v2Bytes(chunks.data(i), found.mended, nothingRead));
             return;
         }
     }
@@ -174,7 +158,7 @@ std::optional<TagsOfSource> ReadMpeg(TagLib::IOStream &stream)
     if (!file.isValid())
         return std::nullopt;
     TagsOfSource found;
-    AddLeadingId3v2(stream, file.hasID3v2Tag() ? file.ID3v2Tag() : nullptr, found);
+    AddLeadingId3v2(stream, found);
     AddApeAndId3v1(file, found, false);
     return found;
 }
@@ -189,7 +173,7 @@ std::optional<TagsOfSource> ReadFlac(TagLib::IOStream &stream)
     for (TaggedPicture &picture : ReadFlacPictures(file.pictureList()).pictures)
         comment.pictures.push_back(std::move(picture));
     found.tags.push_back(AlsoReadByLibavformat(std::move(comment)));
-    AddLeadingId3v2(stream, file.hasID3v2Tag() ? file.ID3v2Tag() : nullptr, found);
+    AddLeadingId3v2(stream, found);
     if (file.hasID3v1Tag())
         found.tags.push_back(ReadId3v1Tag(*file.ID3v1Tag()));
     return found;
@@ -260,7 +244,7 @@ std::optional<TagsOfSource> ReadTrueAudio(TagLib::IOStream &stream)
     if (!file.isValid())
         return std::nullopt;
     TagsOfSource found;
-    AddLeadingId3v2(stream, file.hasID3v2Tag() ? file.ID3v2Tag() : nullptr, found);
+    AddLeadingId3v2(stream, found);
     AddTrailingApe(file, file.hasID3v1Tag(), found);
     if (file.hasID3v1Tag())
         found.tags.push_back(ReadId3v1Tag(*file.ID3v1Tag()));

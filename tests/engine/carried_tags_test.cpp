@@ -600,6 +600,31 @@ TEST_F(CarriedTags, TagsAndCoverReachTheResultFromEveryFormat)
          {"title=Extended", "artist=Four"},
          {},
          ""},
+        {"ID3v2.3 tag unsynchronised as a whole with an extended header holding a CRC, and a compressed "
+         "frame after a frame of no bytes",
+         [&] {
+             QByteArray tag = Id3Tag(3,
+                                     Unsynchronised(QByteArray("\0\0\0\x0a\x80\0\0\0\0\0\xff\xe0\xff\xff", 14)
+                                                    + Id3Text(3, "TIT2", "Both") + Id3Frame(3, "TCOM", {})
+                                                    + Id3CompressedFrame("TPE1", QByteArray("\0Squeezed", 9))
+                                                    + Id3Picture(3, 3, front)));
+             tag[5] = char(0xc0);
+             return withTag("unsynchronised extended.mp3", tag);
+         },
+         {"title=Both", "artist=Squeezed"},
+         front,
+         ""},
+        {"ID3v2.3 tag in a WAV id3 chunk whose first frame has no bytes",
+         [&] {
+             const QByteArray tag
+                 = Id3Tag(3, Id3Frame(3, "TCOM", {}) + Id3Text(3, "TIT2", "Chunk") + Id3Picture(3, 3, front));
+             EXPECT_TRUE(
+                 WriteBytes(path("empty frame.wav"), WithChunk(SineWavBytes({44100, 2, 1.0}), "id3 ", tag, false)));
+             return path("empty frame.wav");
+         },
+         {"title=Chunk"},
+         front,
+         ""},
         {"ID3v2.3 tag whose first frame has no bytes",
          [&] {
              return withTag(
@@ -612,9 +637,11 @@ TEST_F(CarriedTags, TagsAndCoverReachTheResultFromEveryFormat)
         // TagLib alone writes no free-form item whose name holds a colon.
         {"TXXX frames whose descriptions hold colons",
          [&] {
-             return withTag("colons.mp3", Id3Tag(3, Id3Txxx(3, "QuodLibet::rating", "0.8") + Id3Txxx(3, "a:b", "c")));
+             return withTag(
+                 "colons.mp3",
+                 Id3Tag(3, Id3Txxx(3, "QuodLibet::rating", "0.8") + Id3Txxx(3, "a:b", "c") + Id3Txxx(3, "a_b", "d")));
          },
-         {"QuodLibet::rating=0.8", "a:b=c"},
+         {"QuodLibet::rating=0.8", "a:b=c", "a_b=d"},
          {},
          ""},
         {"APEv2 front cover item",
@@ -765,8 +792,8 @@ TEST_F(CarriedTags, TagsWrittenIntoAResultMoveNoAudio)
 {
     const QByteArray cover = picture("noise.jpg", "nullsrc=s=256x256,geq=random(1)*255:128:128");
     ASSERT_GE(cover.size(), 40 * 1024);
-    QByteArray frames
-        = Id3Text(4, "TIT2", "Title", 3) + Id3Txxx(4, "REPLAYGAIN_TRACK_GAIN", "+9.99 dB") + Id3Picture(4, 3, cover);
+    QByteArray frames = Id3Text(4, "TIT2", "Title", 3) + Id3Txxx(4, "REPLAYGAIN_TRACK_GAIN", "+9.99 dB")
+        + Id3Picture(4, 3, cover) + Id3Txxx(4, "QuodLibet::rating", "0.8");
     for (int i = 0; i < 60; ++i)
         frames += Id3Txxx(4, "FIELD " + QByteArray::number(i), QByteArray(100, char('a' + i % 26)));
     const QString source = path("many.mp3");
@@ -814,8 +841,9 @@ TEST_F(CarriedTags, TagsWrittenIntoAResultMoveNoAudio)
                                 {{"replaygain_track_gain", {"-3.00 dB"}}, {"replaygain_track_peak", {"0.500000"}}});
         expectSameAudio();
         tags = lowerTags(tagged);
-        for (const QString &tag : {QStringLiteral("title=title"), QStringLiteral("replaygain_track_gain=-3.00 db"),
-                                   QStringLiteral("replaygain_track_peak=0.500000"), lastField})
+        for (const QString &tag :
+             {QStringLiteral("title=title"), QStringLiteral("replaygain_track_gain=-3.00 db"),
+              QStringLiteral("replaygain_track_peak=0.500000"), QStringLiteral("quodlibet::rating=0.8"), lastField})
             EXPECT_TRUE(tags.contains(tag)) << tag.toStdString() << " not in " << tags.join(", ").toStdString();
         EXPECT_FALSE(tags.contains("replaygain_track_gain=+9.99 db")) << tags.join(", ").toStdString();
     }

@@ -1,0 +1,110 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "engine/id3v2_plain_tag.h"
+
+#include <taglib/id3v2header.h>
+#include <taglib/id3v2synchdata.h>
+
+namespace engine {
+
+namespace {
+
+constexpr char UnsynchronisedFlag = char(0x80);
+constexpr char ExtendedHeaderFlag = 0x40;
+constexpr char FooterFlag = 0x10;
+
+bool IsFrameId(const TagLib::ByteVector &id)
+{
+    for (const char c : id) {
+        if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
+            return false;
+    }
+    return true;
+}
+
+// Whether four bytes are a 28-bit number, seven bits in each, as ID3v2.4 writes sizes.
+bool IsSynchSafe(const TagLib::ByteVector &bytes)
+{
+    for (const char c : bytes) {
+        if (c & 0x80)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+TagLib::ByteVector PlainId3v2Tag(const TagLib::ByteVector &tag)
+{
+    const unsigned HeaderSize = TagLib::ID3v2::Header::size();
+    if (tag.size() < HeaderSize || !tag.startsWith(TagLib::ID3v2::Header::fileIdentifier()))
+        return tag;
+    const TagLib::ID3v2::Header header(tag.mid(0, HeaderSize));
+    const unsigned version = header.majorVersion();
+    // An ID3v2.2 tag with its "compression" flag (the place of 2.3's extended header) has no
+    // defined form: TagLib's reading of it stands.
+    if (version < 2 || version > 4 || header.tagSize() == 0 || header.tagSize() > tag.size() - HeaderSize
+        || (version == 2 && header.extendedHeader()))
+        return tag;
+    char flags = tag[5];
+    TagLib::ByteVector body = tag.mid(HeaderSize, header.tagSize());
+    bool changed = false;
+    if (header.unsynchronisation() && version <= 3) {
+        body = TagLib::ID3v2::SynchData::decode(body);
+        flags &= ~UnsynchronisedFlag;
+        changed = true;
+    }
+
+    unsigned position = 0;
+    if (header.extendedHeader()) {
+        if (body.size() < 4 || (version == 4 && !IsSynchSafe(body.mid(0, 4))))
+            return tag;
+        // Its size counts its own four bytes in ID3v2.4 (a 28-bit number), not in ID3v2.3.
+        const unsigned long size
+            = version == 4 ? TagLib::ID3v2::SynchData::toUInt(body.mid(0, 4)) : 4UL + body.toUInt(0U, true);
+        if (size < 4 || size > body.size())
+            return tag;
+        position = static_cast<unsigned>(size);
+        flags &= ~ExtendedHeaderFlag;
+        changed = true;
+    }
+
+    const unsigned idSize = version == 2 ? 3 : 4;
+    const unsigned frameHeaderSize = version == 2 ? 6 : 10;
+    TagLib::ByteVector frames;
+    while (position + frameHeaderSize <= body.size() && body[position] != '\0') {
+        if (!IsFrameId(body.mid(position, idSize)))
+            return tag;
+        const TagLib::ByteVector sizeBytes = body.mid(position + idSize, version == 2 ? 3 : 4);
+        unsigned long size = 0;
+        if (version == 2)
+            size = sizeBytes.toUInt(0U, 3U, true);
+        else if (version == 3)
+            size = sizeBytes.toUInt(0U, true);
+        else if (!IsSynchSafe(sizeBytes))
+            return tag; // a size as iTunes writes it, which TagLib knows how to take
+        else
+            size = TagLib::ID3v2::SynchData::toUInt(sizeBytes);
+        if (size > body.size() - position - frameHeaderSize)
+            return tag;
+        if (size == 0)
+            changed = true;
+        else
+            frames.append(body.mid(position, frameHeaderSize + static_cast<unsigned>(size)));
+        position += frameHeaderSize + static_cast<unsigned>(size);
+    }
+    // What follows the frames must be padding.
+    for (; position < body.size(); ++position) {
+        if (body[position] != '\0')
+            return tag;
+    }
+    if (!changed)
+        return tag;
+
+    TagLib::ByteVector plain = tag.mid(0, 5);
+    plain.append(static_cast<char>(flags & ~FooterFlag));
+    plain.append(TagLib::ID3v2::SynchData::fromUInt(frames.size()));
+    plain.append(frames);
+    return plain;
+}
+
+} // namespace engine

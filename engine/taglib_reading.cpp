@@ -80,8 +80,10 @@ ReadTag ReadId3v2Bytes(const TagLib::ByteVector &bytes, bool &mended, bool &noth
     return ReadId3v2Tag(tag, mended);
 }
 
-// Reads the ID3v2 tag at the start of the file, unless its header is damaged; notes why it was not read.
-void AddLeadingId3v2(TagLib::IOStream &stream, TagsOfSource &found)
+// Reads the ID3v2 tag at the start of the file, unless its header is damaged; notes why it was not
+// read. `tagLibsOwn` is the tag as TagLib found it, which is taken as it is when it lies further on
+// (after bytes that are not audio).
+void AddLeadingId3v2(TagLib::IOStream &stream, const TagLib::ID3v2::Tag *tagLibsOwn, TagsOfSource &found)
 {
     if (StartsWithDamagedId3v2(stream)) {
         found.id3v2Problem = Damaged;
@@ -89,8 +91,11 @@ void AddLeadingId3v2(TagLib::IOStream &stream, TagsOfSource &found)
     }
     stream.seek(0);
     const TagLib::ByteVector head = stream.readBlock(TagLib::ID3v2::Header::size());
-    if (!head.startsWith(TagLib::ID3v2::Header::fileIdentifier()))
+    if (!head.startsWith(TagLib::ID3v2::Header::fileIdentifier())) {
+        if (tagLibsOwn)
+            found.tags.push_back(ReadId3v2Tag(*tagLibsOwn, found.mended));
         return;
+    }
     stream.seek(0);
     const TagLib::ByteVector bytes = stream.readBlock(TagLib::ID3v2::Header(head).completeTagSize());
     bool nothingRead = false;
@@ -158,7 +163,7 @@ std::optional<TagsOfSource> ReadMpeg(TagLib::IOStream &stream)
     if (!file.isValid())
         return std::nullopt;
     TagsOfSource found;
-    AddLeadingId3v2(stream, found);
+    AddLeadingId3v2(stream, file.hasID3v2Tag() ? file.ID3v2Tag() : nullptr, found);
     AddApeAndId3v1(file, found, false);
     return found;
 }
@@ -173,7 +178,7 @@ std::optional<TagsOfSource> ReadFlac(TagLib::IOStream &stream)
     for (TaggedPicture &picture : ReadFlacPictures(file.pictureList()).pictures)
         comment.pictures.push_back(std::move(picture));
     found.tags.push_back(AlsoReadByLibavformat(std::move(comment)));
-    AddLeadingId3v2(stream, found);
+    AddLeadingId3v2(stream, file.hasID3v2Tag() ? file.ID3v2Tag() : nullptr, found);
     if (file.hasID3v1Tag())
         found.tags.push_back(ReadId3v1Tag(*file.ID3v1Tag()));
     return found;
@@ -244,7 +249,7 @@ std::optional<TagsOfSource> ReadTrueAudio(TagLib::IOStream &stream)
     if (!file.isValid())
         return std::nullopt;
     TagsOfSource found;
-    AddLeadingId3v2(stream, found);
+    AddLeadingId3v2(stream, file.hasID3v2Tag() ? file.ID3v2Tag() : nullptr, found);
     AddTrailingApe(file, file.hasID3v1Tag(), found);
     if (file.hasID3v1Tag())
         found.tags.push_back(ReadId3v1Tag(*file.ID3v1Tag()));

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/id3v2_plain_tag.h"
 
+#include <algorithm>
+
 #include <taglib/id3v2header.h>
 #include <taglib/id3v2synchdata.h>
 
@@ -70,33 +72,55 @@ TagLib::ByteVector PlainId3v2Tag(const TagLib::ByteVector &tag)
 
     const unsigned idSize = version == 2 ? 3 : 4;
     const unsigned frameHeaderSize = version == 2 ? 6 : 10;
+    // Whether a frame ending at `end` is followed by the tag's end, padding or another frame
+    // (an ID, and a size the tag has room for, the size read either way).
+    const auto endsWell = [&](unsigned long end) {
+        if (end == body.size() || (end < body.size() && body[end] == '\0'))
+            return true;
+        if (end + frameHeaderSize > body.size() || !IsFrameId(body.mid(end, idSize)))
+            return false;
+        const unsigned long room = body.size() - end - frameHeaderSize;
+        const TagLib::ByteVector sizeBytes = body.mid(end + idSize, version == 2 ? 3 : 4);
+        return sizeBytes.toUInt(0U, sizeBytes.size(), true) <= room
+            || (version == 4 && TagLib::ID3v2::SynchData::toUInt(sizeBytes) <= room);
+    };
     TagLib::ByteVector frames;
-    while (position + frameHeaderSize <= body.size() && body[position] != '\0') {
-        if (!IsFrameId(body.mid(position, idSize)))
-            return tag;
-        const TagLib::ByteVector sizeBytes = body.mid(position + idSize, version == 2 ? 3 : 4);
-        unsigned long size = 0;
-        if (version == 2)
-            size = sizeBytes.toUInt(0U, 3U, true);
-        else if (version == 3)
-            size = sizeBytes.toUInt(0U, true);
-        else if (!IsSynchSafe(sizeBytes))
-            return tag; // a size as iTunes writes it, which TagLib knows how to take
-        else
-            size = TagLib::ID3v2::SynchData::toUInt(sizeBytes);
-        if (size > body.size() - position - frameHeaderSize)
-            return tag;
-        if (size == 0)
-            changed = true;
-        else
-            frames.append(body.mid(position, frameHeaderSize + static_cast<unsigned>(size)));
+    while (position + frameHeaderSize <= body.size() && body[position] != '\0'
+           && IsFrameId(body.mid(position, idSize))) {
+        const unsigned long room = body.size() - position - frameHeaderSize;
+        unsigned long size
+            = version == 2 ? body.toUInt(position + idSize, 3U, true) : body.toUInt(position + idSize, true);
+        bool plainSizeIn24 = false;
+        if (version == 4) {
+            // ID3v2.4 sizes are 28-bit numbers; iTunes writes plain ones, taken where only they end well.
+            const TagLib::ByteVector sizeBytes = body.mid(position + idSize, 4);
+            const unsigned long synchSafe = TagLib::ID3v2::SynchData::toUInt(sizeBytes);
+            if (IsSynchSafe(sizeBytes) && synchSafe <= room && endsWell(position + frameHeaderSize + synchSafe))
+                size = synchSafe;
+            else if (size <= room && endsWell(position + frameHeaderSize + size))
+                plainSizeIn24 = true;
+            else
+                break;
+        }
+        if (size > room)
+            break;
+        changed = changed || size == 0 || plainSizeIn24;
+        if (size > 0) {
+            TagLib::ByteVector frame = body.mid(position, frameHeaderSize + static_cast<unsigned>(size));
+            if (plainSizeIn24) {
+                const TagLib::ByteVector synchSafe = TagLib::ID3v2::SynchData::fromUInt(static_cast<unsigned>(size));
+                for (unsigned i = 0; i < 4; ++i)
+                    frame[idSize + i] = synchSafe[i];
+            }
+            frames.append(frame);
+        }
         position += frameHeaderSize + static_cast<unsigned>(size);
     }
-    // What follows the frames must be padding.
-    for (; position < body.size(); ++position) {
-        if (body[position] != '\0')
-            return tag;
-    }
+    // After the frames comes padding; what could not be walked (a frame running past the tag,
+    // bytes that are no frame) stays as it is, and TagLib reads it as it would have.
+    const TagLib::ByteVector rest = body.mid(position);
+    if (std::any_of(rest.begin(), rest.end(), [](char c) { return c != '\0'; }))
+        frames.append(rest);
     if (!changed)
         return tag;
 

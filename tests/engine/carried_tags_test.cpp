@@ -614,6 +614,28 @@ TEST_F(CarriedTags, TagsAndCoverReachTheResultFromEveryFormat)
          {"title=Both", "artist=Squeezed"},
          front,
          ""},
+        // Sizes of 128 and more read as 28-bit numbers would end this comment inside its own text.
+        {"ID3v2.4 tag with frame sizes written as plain numbers, as iTunes writes them",
+         [&] {
+             const QByteArray comment = QByteArray("\0eng\0", 5) + QByteArray(295, 'C');
+             const QByteArray itunesComment
+                 = QByteArray("COMM", 4) + Big32(quint32(comment.size())) + QByteArray(2, '\0') + comment;
+             return withTag("itunes.mp3",
+                            Id3Tag(4, Id3Text(4, "TIT2", "Sized") + itunesComment + Id3Text(4, "TALB", "After")));
+         },
+         {"title=Sized", "comment=" + QString(295, 'C'), "album=After"},
+         {},
+         ""},
+        {"ID3v2.3 tag with a frame of no bytes and bytes that are not padding after its frames",
+         [&] {
+             return withTag("junk padding.mp3",
+                            Id3Tag(3,
+                                   Id3Text(3, "TIT2", "Junk") + Id3Frame(3, "TCOM", {}) + Id3Text(3, "TPE1", "Kept")
+                                       + QByteArray("\0\0\x07\0", 4)));
+         },
+         {"title=Junk", "artist=Kept"},
+         {},
+         ""},
         {"ID3v2.3 tag in a WAV id3 chunk whose first frame has no bytes",
          [&] {
              const QByteArray tag

@@ -3,7 +3,7 @@
 // tools in TEMP keep each item short; the run itself (list, staging, script, wait,
 // destination) is the real one. The item count comes from TALLOWMERE_SOAK_ITEMS.
 //
-// The process's resident size and the heap in use are read after a short warm-up run,
+// The process's anonymous resident size and the heap in use are read after a short warm-up run,
 // after one long run and after a second one of the same length: a leak in each item would
 // grow both in proportion. Under LeakSanitizer (./dev.sh sanitize), every block left
 // unreachable is reported at exit.
@@ -34,8 +34,10 @@ Memory MemoryNow()
     QFile status(QStringLiteral("/proc/self/status"));
     if (status.open(QIODevice::ReadOnly)) {
         for (const QByteArray &line : status.readAll().split('\n'))
-            if (line.startsWith("VmRSS:"))
-                memory.residentKb = line.mid(6).trimmed().split(' ').first().toLongLong();
+            // Anonymous pages only: pages of the program's libraries come in as code runs for the
+            // first time (a path a busy machine's timing takes once), which is no memory left behind.
+            if (line.startsWith("RssAnon:"))
+                memory.residentKb = line.mid(8).trimmed().split(' ').first().toLongLong();
     }
     memory.heapInUse = static_cast<qint64>(mallinfo2().uordblks);
     return memory;
@@ -95,7 +97,8 @@ void ConversionSoakTest::longRunsLeaveNoMemoryBehind()
     QCOMPARE(EntriesOf(out).size(), items);
     QCOMPARE(ReadBytes(out + "/0000.aac"), ReadBytes(result));
     QCOMPARE(EntriesOf(scene.temp), QStringList{"audio.mp3"});
-    qInfo("%d items a run; resident %lld kB, then %lld kB, then %lld kB; heap in use %lld, then %lld, then %lld bytes",
+    qInfo("%d items a run; anonymous resident %lld kB, then %lld kB, then %lld kB; heap in use %lld, then %lld, then "
+          "%lld bytes",
           items, before.residentKb, afterFirst.residentKb, afterSecond.residentKb, before.heapInUse,
           afterFirst.heapInUse, afterSecond.heapInUse);
 

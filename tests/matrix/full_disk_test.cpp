@@ -94,7 +94,9 @@ void FullDiskTest::outputFolderFillsUp()
 void FullDiskTest::tempFolderFillsUp()
 {
     MatrixScene scene;
-    const SmallFileSystem disk(scene.temp, 8 * 1024);
+    // The tools are many MB in a sanitizer build: the file system holds them and 8 MB besides.
+    const qint64 tools = LoadToolResource(ToolResource::Lame).size() + LoadToolResource(ToolResource::Aacenc).size();
+    const SmallFileSystem disk(scene.temp, 8 * 1024 + tools / Kilobyte);
     if (!disk.mounted())
         QSKIP("tmpfs cannot be mounted here");
     const QString source = scene.path("music/a.mp3");
@@ -102,7 +104,6 @@ void FullDiskTest::tempFolderFillsUp()
     QVERIFY(WriteBytes(scene.path("music/a.aac"), "earlier result"));
     // Room for the tools, the script, the staged copy and the marker, not for the decoded
     // WAV (about 520 KB).
-    const qint64 tools = LoadToolResource(ToolResource::Lame).size() + LoadToolResource(ToolResource::Aacenc).size();
     QVERIFY(disk.leaveRoom(tools + 2 * QFileInfo(source).size() + 256 * Kilobyte));
     scene.load(MatrixScene::BesideOriginal);
     scene.drop({source});

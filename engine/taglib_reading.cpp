@@ -198,23 +198,14 @@ std::optional<TagsOfSource> ReadRiff(TagLib::IOStream &stream, bool aiff)
     return found;
 }
 
-std::optional<TagsOfSource> ReadMp4(TagLib::IOStream &stream)
+// A kind of one tag that libavformat reads too (MP4 items, ASF attributes), read by `read`.
+template<typename File, typename Read> std::optional<TagsOfSource> ReadOneTag(TagLib::IOStream &stream, Read read)
 {
-    TagLib::MP4::File file(&stream, false);
+    File file(&stream, false);
     if (!file.isValid() || !file.tag())
         return std::nullopt;
     TagsOfSource found;
-    found.tags.push_back(AlsoReadByLibavformat(ReadMp4Tag(*file.tag())));
-    return found;
-}
-
-std::optional<TagsOfSource> ReadAsf(TagLib::IOStream &stream)
-{
-    TagLib::ASF::File file(&stream, false);
-    if (!file.isValid() || !file.tag())
-        return std::nullopt;
-    TagsOfSource found;
-    found.tags.push_back(AlsoReadByLibavformat(ReadAsfTag(*file.tag())));
+    found.tags.push_back(AlsoReadByLibavformat(read(*file.tag())));
     return found;
 }
 
@@ -281,9 +272,9 @@ std::optional<TagsOfSource> ReadTagsWithTagLib(const platform::ReadOnlyFile &fil
     if (container == "wav" || container == "aiff")
         return ReadRiff(stream, container == "aiff");
     if (container == "mov,mp4,m4a,3gp,3g2,mj2")
-        return ReadMp4(stream);
+        return ReadOneTag<TagLib::MP4::File>(stream, ReadMp4Tag);
     if (container == "asf")
-        return ReadAsf(stream);
+        return ReadOneTag<TagLib::ASF::File>(stream, ReadAsfTag);
     if (container == "ape")
         return ReadApeTagged<TagLib::APE::File>(stream);
     if (container == "wv")

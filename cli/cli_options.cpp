@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/cli_options.h"
 
-#include "engine/ascii_text.h"
-#include "engine/bit_rate.h"
+#include "engine/tags/ascii_text.h"
+#include "engine/audio/bit_rate.h"
 
 #include <charconv>
 #include <optional>

@@ -5,7 +5,7 @@
 #include "cli/file_report.h"
 #include "cli/job_deadline.h"
 #include "engine/conversion.h"
-#include "engine/processor_share.h"
+#include "engine/audio/processor_share.h"
 #include "platform/held_folder.h"
 
 #include <atomic>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "engine/loudness_meter.h"
+#include "engine/audio/loudness_meter.h"
 
 #include <cstdint>
 #include <filesystem>

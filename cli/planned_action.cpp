@@ -2,8 +2,8 @@
 #include "cli/planned_action.h"
 
 #include "cli/printable_text.h"
-#include "engine/folder_cover.h"
-#include "engine/replaygain_tags.h"
+#include "engine/tags/folder_cover.h"
+#include "engine/tags/replaygain_tags.h"
 #include "platform/read_only_file.h"
 
 #include <QJsonDocument>

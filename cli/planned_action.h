@@ -2,7 +2,7 @@
 #pragma once
 
 #include "cli/destination_plan.h"
-#include "engine/existing_result.h"
+#include "engine/results/existing_result.h"
 
 #include <atomic>
 #include <string>

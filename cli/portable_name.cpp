@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/portable_name.h"
 
-#include "engine/tag_text.h"
+#include "engine/tags/tag_text.h"
 #include "platform/name_refusing_file_system.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/printable_text.h"
 
-#include "engine/tag_text.h"
+#include "engine/tags/tag_text.h"
 
 #include <cstdio>
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/replaygain_pass.h"
 
-#include "engine/existing_result.h"
-#include "engine/replaygain_tags.h"
+#include "engine/results/existing_result.h"
+#include "engine/tags/replaygain_tags.h"
 
 #include <map>
 #include <optional>

@@ -3,7 +3,7 @@
 
 #include "base/file_utilities.h"
 
-#include "engine/adts_header.h"
+#include "engine/bitstream/adts_header.h"
 
 AdtsScan ScanAdts(QByteArrayView bytes)
 {

@@ -1,20 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/conversion.h"
 
-#include "engine/aac_encoder.h"
-#include "engine/aac_file_output.h"
-#include "engine/bit_rate.h"
-#include "engine/existing_result.h"
-#include "engine/folder_cover.h"
-#include "engine/mpeg_frame_scan.h"
-#include "engine/packet_index.h"
-#include "engine/sample_queue.h"
-#include "engine/segment_reader.h"
-#include "engine/segmented_encoding.h"
-#include "engine/source_decoder.h"
-#include "engine/source_length.h"
+#include "engine/audio/aac_encoder.h"
+#include "engine/audio/aac_file_output.h"
+#include "engine/audio/bit_rate.h"
+#include "engine/results/existing_result.h"
+#include "engine/tags/folder_cover.h"
+#include "engine/bitstream/mpeg_frame_scan.h"
+#include "engine/audio/packet_index.h"
+#include "engine/audio/sample_queue.h"
+#include "engine/audio/segment_reader.h"
+#include "engine/audio/segmented_encoding.h"
+#include "engine/audio/source_decoder.h"
+#include "engine/audio/source_length.h"
 #include "platform/read_only_file.h"
-#include "engine/source_tags.h"
+#include "engine/tags/source_tags.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "engine/loudness_meter.h"
-#include "engine/result_publishing.h"
-#include "engine/segment_plan.h"
+#include "engine/audio/loudness_meter.h"
+#include "engine/results/result_publishing.h"
+#include "engine/audio/segment_plan.h"
 
 #include <atomic>
 #include <cstdint>

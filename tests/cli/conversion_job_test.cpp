@@ -5,7 +5,7 @@
 #include "cli/job_deadline.h"
 #include "cli/job_pool.h"
 #include "engine/conversion.h"
-#include "engine/result_publishing.h"
+#include "engine/results/result_publishing.h"
 
 #include "support/conversion_checks.h"
 #include "support/exfat_file_system.h"

@@ -5,7 +5,7 @@
 #include "support/media_helpers.h"
 
 #include "engine/conversion.h"
-#include "engine/replaygain_tags.h"
+#include "engine/tags/replaygain_tags.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -2,7 +2,7 @@
 // FFmpeg's format probe as the front ends ask it whether a file is MP3: real MP3 files pass,
 // also behind a large ID3 tag; noise, other formats and other MPEG layers do not, whatever
 // the file is called.
-#include "engine/format_probe.h"
+#include "engine/audio/format_probe.h"
 #include "support/media_helpers.h"
 
 #include <QFile>

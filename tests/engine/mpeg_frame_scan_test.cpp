@@ -2,7 +2,7 @@
 // The walk over MPEG frame headers that counts what a source holds without decoding it:
 // MP3 files made by lame, in every MPEG version, with tags and junk before the audio,
 // joined at a change of sample rate, and files that are not MPEG audio.
-#include "engine/mpeg_frame_scan.h"
+#include "engine/bitstream/mpeg_frame_scan.h"
 #include "support/media_helpers.h"
 
 #include <QFile>

@@ -3,8 +3,8 @@
 #include "support/window_snr.h"
 
 #include "engine/conversion.h"
-#include "engine/processor_share.h"
-#include "engine/segment_plan.h"
+#include "engine/audio/processor_share.h"
+#include "engine/audio/segment_plan.h"
 
 #include <QFile>
 #include <QTemporaryDir>

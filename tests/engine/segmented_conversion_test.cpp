@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "support/media_helpers.h"
 
-#include "engine/aac_encoder.h"
+#include "engine/audio/aac_encoder.h"
 #include "engine/conversion.h"
-#include "engine/packet_index.h"
-#include "engine/processor_share.h"
-#include "engine/sample_queue.h"
-#include "engine/segment_plan.h"
-#include "engine/segment_reader.h"
-#include "engine/source_decoder.h"
+#include "engine/audio/packet_index.h"
+#include "engine/audio/processor_share.h"
+#include "engine/audio/sample_queue.h"
+#include "engine/audio/segment_plan.h"
+#include "engine/audio/segment_reader.h"
+#include "engine/audio/source_decoder.h"
 #include "platform/read_only_file.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Text made valid UTF-8: what counts as valid, and what replacing, Latin-1 and UTF-16 reading produce.
-#include "engine/tag_text.h"
+#include "engine/tags/tag_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "command_line.h"
 
-#include "engine/bit_rate.h"
+#include "engine/audio/bit_rate.h"
 
 #include <optional>
 #include <string_view>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "encode_file.h"
 
-#include "engine/aac_encoder.h"
-#include "engine/processor_share.h"
+#include "engine/audio/aac_encoder.h"
+#include "engine/audio/processor_share.h"
 #include "platform/processor_count.h"
 
 #include <stdexcept>

@@ -1,0 +1,120 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "engine/tags/cover_picture.h"
+
+namespace engine {
+
+namespace {
+
+constexpr std::string_view JpegStart("\xFF\xD8", 2);
+constexpr std::string_view JpegEnd("\xFF\xD9", 2);
+constexpr std::string_view PngSignature("\x89PNG\r\n\x1A\n", 8);
+constexpr std::string_view PngEnd("IEND\xAE\x42\x60\x82", 8);
+
+int BigEndian(std::string_view bytes, std::size_t at, std::size_t count)
+{
+    long long value = 0;
+    for (std::size_t i = 0; i < count; ++i)
+        value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+    return value > 0x7FFFFFFF ? 0 : static_cast<int>(value);
+}
+
+// The size a JPEG's start-of-frame segment declares; the segments before it are stepped over.
+void ReadJpegSize(std::string_view bytes, int &width, int &height)
+{
+    std::size_t at = 2;
+    while (at + 4 <= bytes.size()) {
+        if (static_cast<unsigned char>(bytes[at]) != 0xFF)
+            return;
+        const auto marker = static_cast<unsigned char>(bytes[at + 1]);
+        if (marker == 0xFF) { // fill byte
+            ++at;
+            continue;
+        }
+        const int length = BigEndian(bytes, at + 2, 2);
+        const bool startOfFrame
+            = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (startOfFrame) {
+            if (at + 9 > bytes.size())
+                return;
+            height = BigEndian(bytes, at + 5, 2);
+            width = BigEndian(bytes, at + 7, 2);
+            return;
+        }
+        if (marker == 0xDA || length < 2) // the image data starts before any frame header
+            return;
+        at += 2 + static_cast<std::size_t>(length);
+    }
+}
+
+// The kind of an image that is neither JPEG nor PNG, from its signature; empty when unknown.
+std::string OtherKindName(std::string_view bytes)
+{
+    if (bytes.starts_with("GIF87a") || bytes.starts_with("GIF89a"))
+        return "gif";
+    if (bytes.size() >= 12 && bytes.starts_with("RIFF") && bytes.substr(8, 4) == "WEBP")
+        return "webp";
+    if (bytes.starts_with("BM"))
+        return "bmp";
+    if (bytes.starts_with(std::string_view("II*\0", 4)) || bytes.starts_with(std::string_view("MM\0*", 4)))
+        return "tiff";
+    if (bytes.size() >= 12 && bytes.substr(4, 4) == "ftyp") {
+        const std::string_view brand = bytes.substr(8, 4);
+        if (brand == "avif" || brand == "avis")
+            return "avif";
+        if (brand == "heic" || brand == "heix" || brand == "mif1")
+            return "heif";
+    }
+    if (bytes.starts_with("\xFF\x0A") || bytes.starts_with(std::string_view("\0\0\0\x0CJXL ", 8)))
+        return "jpegxl";
+    return {};
+}
+
+} // namespace
+
+std::string CoverProblem(const CoverPicture &picture)
+{
+    switch (picture.kind) {
+    case CoverPicture::Kind::Jpeg: {
+        // A complete JPEG ends with its end-of-image marker; some writers pad it with zeros.
+        const std::string_view bytes(picture.bytes);
+        const std::string_view image = bytes.substr(0, bytes.find_last_not_of('\0') + 1);
+        if (!image.starts_with(JpegStart) || !image.ends_with(JpegEnd))
+            return "it is damaged or cut short";
+        break;
+    }
+    case CoverPicture::Kind::Png:
+        if (!std::string_view(picture.bytes).starts_with(PngSignature)
+            || !std::string_view(picture.bytes).ends_with(PngEnd))
+            return "it is damaged or cut short";
+        break;
+    case CoverPicture::Kind::Other:
+        return "it is " + (picture.kindName.empty() ? std::string("an unknown format") : picture.kindName)
+            + ", not JPEG or PNG";
+    }
+    if (picture.width <= 0 || picture.height <= 0)
+        return "its size cannot be read";
+    return {};
+}
+
+CoverPicture PictureFromImageBytes(std::string bytes)
+{
+    CoverPicture picture;
+    const std::string_view view(bytes);
+    if (view.starts_with(JpegStart)) {
+        picture.kind = CoverPicture::Kind::Jpeg;
+        ReadJpegSize(view, picture.width, picture.height);
+    } else if (view.starts_with(PngSignature)) {
+        picture.kind = CoverPicture::Kind::Png;
+        // The first chunk is IHDR: its width and height follow its length and name.
+        if (view.size() >= 24 && view.substr(12, 4) == "IHDR") {
+            picture.width = BigEndian(view, 16, 4);
+            picture.height = BigEndian(view, 20, 4);
+        }
+    } else {
+        picture.kindName = OtherKindName(view);
+    }
+    picture.bytes = std::move(bytes);
+    return picture;
+}
+
+} // namespace engine

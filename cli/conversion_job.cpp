@@ -42,6 +42,7 @@ void Convert(const PlannedFile &planned, const JobSettings &settings, const std:
     const engine::HeldProcessor processor(settings.processors, stop);
     if (settings.processors && !processor.held()) {
         report.status = FileReport::Status::Stopped;
+        report.kind = engine::FailureKind::Stopped;
         report.reason = InterruptedReason;
         return;
     }
@@ -56,6 +57,7 @@ void Convert(const PlannedFile &planned, const JobSettings &settings, const std:
         }
     });
     if (OutputLost(settings)) {
+        report.kind = engine::FailureKind::OutputUnreachable;
         report.reason = OutputUnreachableReason;
         return;
     }
@@ -63,6 +65,12 @@ void Convert(const PlannedFile &planned, const JobSettings &settings, const std:
     PlannedFile file = planned;
     if (settings.output)
         file.destination = settings.output->reach(planned.destination);
+    if (settings.fullFileSystems && settings.fullFileSystems->holds(file.destination)) {
+        report.status = FileReport::Status::NotStarted;
+        report.kind = engine::FailureKind::OutputFull;
+        report.reason = OutputFullReason;
+        return;
+    }
     const auto describe
         = [&settings](std::string text) { return settings.output ? settings.output->describe(std::move(text)) : text; };
     engine::PublishRules publishing{settings.overwrite, std::nullopt, settings.published};
@@ -74,6 +82,7 @@ void Convert(const PlannedFile &planned, const JobSettings &settings, const std:
         && std::max(entry->modifiedNs, entry->changedNs) >= settings.startedNs;
     if (ours || named) {
         report.status = FileReport::Status::Skipped;
+        report.kind = engine::FailureKind::NameTaken;
         report.reason = engine::NameTakenReason;
         return;
     }
@@ -83,7 +92,10 @@ void Convert(const PlannedFile &planned, const JobSettings &settings, const std:
                         settings.tags && settings.format == engine::OutputFormat::Mp4, settings.measureLoudness},
                        &deadline.stop());
     switch (choice.action) {
-    case PlannedAction::Blocked: report.reason = describe(choice.existing.reason); return;
+    case PlannedAction::Blocked:
+        report.kind = engine::FailureKind::NameTaken;
+        report.reason = describe(choice.existing.reason);
+        return;
     case PlannedAction::Skip: report.status = FileReport::Status::Skipped; return;
     case PlannedAction::Update:
         // The older result gives way to the new one, as a result that is not whole does.
@@ -100,9 +112,16 @@ void Convert(const PlannedFile &planned, const JobSettings &settings, const std:
     std::error_code error;
     std::filesystem::create_directories(file.destination.parent_path(), error);
     if (error) {
-        report.reason = OutputLost(settings)
-            ? OutputUnreachableReason
-            : "cannot make the folder '" + planned.destination.parent_path().string() + "': " + error.message();
+        if (OutputLost(settings)) {
+            report.kind = engine::FailureKind::OutputUnreachable;
+            report.reason = OutputUnreachableReason;
+            return;
+        }
+        report.kind = engine::OutputFailureKind(error);
+        report.reason
+            = "cannot make the folder '" + planned.destination.parent_path().string() + "': " + error.message();
+        if (report.kind == engine::FailureKind::OutputFull && settings.fullFileSystems)
+            settings.fullFileSystems->add(file.destination);
         return;
     }
 
@@ -125,13 +144,19 @@ void Convert(const PlannedFile &planned, const JobSettings &settings, const std:
     case engine::ConversionResult::Status::Failed: report.status = FileReport::Status::Failed; break;
     case engine::ConversionResult::Status::Stopped: report.status = FileReport::Status::Stopped; break;
     }
+    report.kind = result.kind;
     report.reason = describe(result.reason);
-    if (report.status == FileReport::Status::Failed && OutputLost(settings))
+    if (report.status == FileReport::Status::Failed && OutputLost(settings)) {
+        report.kind = engine::FailureKind::OutputUnreachable;
         report.reason = std::string(OutputUnreachableReason) + " (" + report.reason + ")";
+    }
+    if (report.kind == engine::FailureKind::OutputFull && settings.fullFileSystems)
+        settings.fullFileSystems->add(file.destination);
     if (!result.warning.empty())
         report.warning += (report.warning.empty() ? "" : "; ") + describe(result.warning);
     if (report.status == FileReport::Status::Stopped && deadline.expired()) {
         report.status = FileReport::Status::Failed;
+        report.kind = engine::FailureKind::TimeLimit;
         report.reason = TookTooLongReason;
     } else if (report.status == FileReport::Status::Stopped) {
         report.reason = InterruptedReason; // as for the files the stopped run never started
@@ -154,12 +179,15 @@ FileReport RunConversionJob(const PlannedFile &file, const JobSettings &settings
         Convert(file, settings, stop, givenUp, report);
     } catch (const std::bad_alloc &) {
         report.status = FileReport::Status::Failed;
+        report.kind = engine::FailureKind::OutOfMemory;
         report.reason = "out of memory";
     } catch (const std::exception &error) {
         report.status = FileReport::Status::Failed;
+        report.kind = engine::FailureKind::Other;
         report.reason = error.what();
     } catch (...) {
         report.status = FileReport::Status::Failed;
+        report.kind = engine::FailureKind::Other;
         report.reason = "an unexpected failure";
     }
     report.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

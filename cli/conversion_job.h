@@ -3,6 +3,7 @@
 
 #include "cli/destination_plan.h"
 #include "cli/file_report.h"
+#include "cli/full_file_systems.h"
 #include "cli/job_deadline.h"
 #include "engine/conversion.h"
 #include "engine/audio/processor_share.h"
@@ -17,6 +18,8 @@ namespace cli {
 inline constexpr char TookTooLongReason[] = "took too long";
 /** The reason of a file the run's stop ended, or kept from starting. */
 inline constexpr char InterruptedReason[] = "interrupted";
+/** The reason of a file not started because its output's file system was found full. */
+inline constexpr char OutputFullReason[] = "not started: the output's file system is full";
 /** The reason of a file whose output folder vanished (its mount gone) or stopped answering. */
 inline constexpr char OutputUnreachableReason[] = "the output folder is no longer reachable";
 
@@ -39,13 +42,16 @@ struct JobSettings
     const platform::HeldFolder *output = nullptr;
     // Raised by a job that found the output folder unreachable: the run starts no more files.
     std::atomic<bool> *outputLost = nullptr;
+    // The file systems a job found full: no file meant for one of them is started.
+    FullFileSystems *fullFileSystems = nullptr;
     // The run's processors: a job holds one while it converts, and a long file's segments borrow the idle ones.
     std::shared_ptr<engine::ProcessorShare> processors;
 };
 
 /**
  * Converts one planned file in process: failed at once when the output folder is no longer
- * reachable (and settings.outputLost raised, as when a conversion fails with it gone); skipped when a whole result
+ * reachable (and settings.outputLost raised, as when a conversion fails with it gone), not started
+ * when its output's file system was found full (and noted so when it fails for that); skipped when a whole result
  * exists (unless settings.overwrite, or settings.update and the source or folder art is newer; a file under the
  * result's name that is no whole result is converted again), its folder made when missing, then the engine's
  * conversion, stopped (leaving no file) when `stop` is raised or the time limit passes. A job that does not end after

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "engine/audio/loudness_meter.h"
+#include "engine/conversion_failure.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -18,10 +19,12 @@ struct FileReport
         Skipped, // its result existed already
         Failed,
         Stopped, // interrupted, or not started because of the interrupt
+        NotStarted, // not started: its output's file system was found full
     };
     std::filesystem::path source;
     std::filesystem::path destination;
     Status status = Status::Failed;
+    engine::FailureKind kind = engine::FailureKind::None; // what a failed, stopped or not started file met
     std::string reason;
     std::string warning; // what a converted file lacks, e.g. a tag that could not be read
     double audioSeconds = 0;

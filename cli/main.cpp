@@ -189,6 +189,7 @@ int main(int argc, char **argv)
     };
     for (cli::FileReport &report : reports) {
         report.status = cli::FileReport::Status::Stopped;
+        report.kind = engine::FailureKind::Stopped;
         report.reason = cli::InterruptedReason;
     }
     RemoveStaleTemporaryFiles(plan.files, output.get(), options.output == CliOptions::Output::Quiet);
@@ -205,6 +206,8 @@ int main(int argc, char **argv)
     std::atomic<bool> outputLost{false};
     settings.output = output.get();
     settings.outputLost = &outputLost;
+    cli::FullFileSystems fullFileSystems;
+    settings.fullFileSystems = &fullFileSystems;
     if (options.timeLimitSeconds >= 0)
         settings.timeLimit.fixed = std::chrono::seconds(options.timeLimitSeconds);
     const int jobs = options.jobs > 0 ? options.jobs : platform::UsableProcessorCount();
@@ -224,6 +227,7 @@ int main(int argc, char **argv)
                           const std::lock_guard lock(reportsMutex);
                           nameFiles(i);
                           reports[i].status = cli::FileReport::Status::Failed;
+                          reports[i].kind = engine::FailureKind::TimeLimit;
                           reports[i].reason = reason;
                           progress.fileFinished(reports[i]);
                       });
@@ -233,6 +237,7 @@ int main(int argc, char **argv)
                 if (report.status == cli::FileReport::Status::Skipped && report.reason.empty() && !options.replayGain) {
                     reports[i].status = report.status;
                     reports[i].reason.clear();
+                    reports[i].kind = report.kind;
                 } else
                     reports[i] = report;
                 const bool settled = report.status != cli::FileReport::Status::Stopped
@@ -270,6 +275,7 @@ int main(int argc, char **argv)
                     unsettled.push_back(i);
                 }
                 reports[i].status = cli::FileReport::Status::Failed;
+                reports[i].kind = engine::FailureKind::OutputUnreachable;
                 reports[i].reason = cli::OutputUnreachableReason;
             }
         }
@@ -289,10 +295,15 @@ int main(int argc, char **argv)
     for (const std::size_t i : unsettled)
         progress.fileSettled(reports[i]);
     // --quiet has named every failure as it happened. A run stopped by its output counts what it left.
-    if (options.output != CliOptions::Output::Quiet || interrupted || outputLost.load() || !inputs.unreadable.empty())
+    if (options.output != CliOptions::Output::Quiet || interrupted || outputLost.load() || fullFileSystems.any()
+        || !inputs.unreadable.empty())
         cli::PrintSummary(reports, inputs.unreadable, stopRequested.load() && !outputLost.load(), summaryOut);
     if (outputFailed)
         std::fprintf(stderr, "tallowmere-cli: the report could not be written completely\n");
+    if (fullFileSystems.any())
+        std::fprintf(stderr,
+                     "tallowmere-cli: the output's file system is full: no more files were started for it; "
+                     "free space and run again to convert the rest\n");
     if (outputLost.load())
         std::fprintf(stderr, "tallowmere-cli: %s: '%s'; the files not converted are converted by a later run\n",
                      cli::OutputUnreachableReason, cli::PrintableText(output->path().native()).c_str());

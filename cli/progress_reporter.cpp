@@ -43,6 +43,7 @@ const char *StatusWord(FileReport::Status status)
     case FileReport::Status::Skipped: return "skipped";
     case FileReport::Status::Failed: return "failed";
     case FileReport::Status::Stopped: return "stopped";
+    case FileReport::Status::NotStarted: return "not-started";
     }
     return "failed";
 }
@@ -55,6 +56,11 @@ std::string JsonLine(const FileReport &report)
         {QStringLiteral("destination"), text(report.destination)},
         {QStringLiteral("status"), QLatin1String(StatusWord(report.status))},
         {QStringLiteral("reason"), QString::fromStdString(report.reason)},
+        // null for a file that met nothing: converted, or skipped for its whole result.
+        {QStringLiteral("kind"),
+         report.kind == engine::FailureKind::None
+             ? QJsonValue()
+             : QJsonValue(QString::fromLatin1(engine::FailureKindName(report.kind)))},
         {QStringLiteral("audio_seconds"), std::round(report.audioSeconds * 1000) / 1000},
         {QStringLiteral("wall_seconds"), std::round(report.wallSeconds * 1000) / 1000},
     };
@@ -136,6 +142,7 @@ void ProgressReporter::writeLine(const FileReport &report)
         break;
     case FileReport::Status::Failed:
     case FileReport::Status::Stopped:
+    case FileReport::Status::NotStarted:
         std::fprintf(out_, "%s: %s: %s\n", StatusWord(report.status), DisplayPath(report.source).c_str(),
                      PrintableText(report.reason).c_str());
         break;

@@ -65,7 +65,7 @@ private:
 /** The JSON object for one file, on one line. */
 std::string JsonLine(const FileReport &report);
 
-/** The word for a file's status: converted, skipped, failed or stopped. */
+/** The word for a file's status: converted, skipped, failed, stopped or not-started. */
 const char *StatusWord(FileReport::Status status);
 
 } // namespace cli

@@ -39,6 +39,9 @@ void PrintSummary(const std::vector<FileReport> &reports, const std::vector<std:
                  CountOf(reports, FileReport::Status::Skipped), failed);
     if (interrupted)
         std::fprintf(out, ", %zu not converted: interrupted", CountOf(reports, FileReport::Status::Stopped));
+    // Said once for them all: every one has the same reason.
+    if (const std::size_t notStarted = CountOf(reports, FileReport::Status::NotStarted); notStarted > 0)
+        std::fprintf(out, ", %zu not started: the output's file system is full", notStarted);
     std::fputc('\n', out);
     if (failed > 0) {
         std::fprintf(out, "Failed:\n");
@@ -97,8 +100,9 @@ int RunExitStatus(const std::vector<FileReport> &reports, bool interrupted, bool
 {
     if (interrupted)
         return ExitStatus::Interrupted;
-    return incomplete || CountOf(reports, FileReport::Status::Failed) > 0 ? ExitStatus::SomeFailed
-                                                                          : ExitStatus::Success;
+    const bool failed
+        = CountOf(reports, FileReport::Status::Failed) > 0 || CountOf(reports, FileReport::Status::NotStarted) > 0;
+    return incomplete || failed ? ExitStatus::SomeFailed : ExitStatus::Success;
 }
 
 } // namespace cli

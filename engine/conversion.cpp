@@ -64,13 +64,16 @@ std::shared_ptr<platform::ReadOnlyFile> OpenSource(const std::filesystem::path &
     try {
         return std::make_shared<platform::ReadOnlyFile>(source);
     } catch (const std::system_error &error) {
+        const auto unreadable = [&error](const std::string &reason) {
+            return ConversionFailure(FailureKind::SourceUnreadable, reason, error.code());
+        };
         if (error.code() == std::errc::is_a_directory)
-            throw std::runtime_error("is a folder, not an audio file");
+            throw unreadable("is a folder, not an audio file");
         if (error.code() == std::errc::no_such_device)
-            throw std::runtime_error("not a regular file");
+            throw unreadable("not a regular file");
         if (error.code() == std::errc::no_such_file_or_directory)
-            throw std::runtime_error("the file does not exist");
-        throw std::runtime_error("cannot open the file: " + error.code().message());
+            throw unreadable("the file does not exist");
+        throw unreadable("cannot open the file: " + error.code().message());
     }
 }
 
@@ -87,7 +90,7 @@ SourceDecoder OpenDecoder(const platform::ReadOnlyFile &file, const ConversionRe
             std::min(file.size(), FreeFormatScanBytes),
             [&](std::uint64_t offset, void *data, std::size_t count) { return file.readAt(offset, data, count); });
         if (scan.freeFormat)
-            throw std::runtime_error(FreeFormatReason);
+            throw ConversionFailure(FailureKind::SourceUnsupported, FreeFormatReason);
         throw;
     }
 }
@@ -96,7 +99,7 @@ void CheckNotTheSource(const ConversionRequest &request, const platform::FileSna
 {
     const std::optional<platform::FileSnapshot> destination = platform::EntrySnapshotOf(request.destination);
     if (destination && destination->sameFile(source))
-        throw std::runtime_error("the result '" + request.destination.string() + "' would replace the source");
+        throw WouldReplaceSource(request.destination);
 }
 
 // What the segments of a long source share, when it is to be encoded in segments: long enough,
@@ -148,7 +151,7 @@ std::int64_t EncodeWhole(SourceDecoder &decoder, AacEncoder &encoder, LoudnessMe
     queue.drain();
     encodeQueued();
     if (samples == 0)
-        throw std::runtime_error("holds no audio samples");
+        throw ConversionFailure(FailureKind::SourceDamaged, "holds no audio samples");
     encoder.finish(write);
     return samples;
 }
@@ -161,15 +164,16 @@ ConversionResult ConvertOrThrow(const ConversionRequest &request)
     SourceDecoder decoder = OpenDecoder(*file, request);
     const AVCodecContext *input = decoder.codec();
     if (input->sample_rate <= 0 || input->ch_layout.nb_channels <= 0)
-        throw std::runtime_error("its audio stream has no sample rate or no channels");
+        throw ConversionFailure(FailureKind::SourceDamaged, "its audio stream has no sample rate or no channels");
     if (input->sample_rate > MaxSourceSampleRate)
-        throw std::runtime_error("its audio stream claims a sample rate of " + std::to_string(input->sample_rate)
-                                 + " Hz");
+        throw ConversionFailure(FailureKind::SourceDamaged,
+                                "its audio stream claims a sample rate of " + std::to_string(input->sample_rate)
+                                    + " Hz");
     if (request.acceptSource) {
         const std::string refusal = request.acceptSource(
             SourceAudio{decoder.containerName(), input->codec->name, input->sample_rate, input->ch_layout.nb_channels});
         if (!refusal.empty())
-            throw std::runtime_error(refusal);
+            throw ConversionFailure(FailureKind::SourceUnsupported, refusal);
     }
     std::string warning;
     const double sourceSeconds = CountSourceSeconds(*file, decoder, request.stop, warning);
@@ -244,10 +248,10 @@ ConversionResult ConvertOrThrow(const ConversionRequest &request)
 
     const double expectedFrames = sourceSeconds * rate / encoder->frameSize();
     if (static_cast<double>(result->packets()) < std::floor(expectedFrames) - ToleranceFrames)
-        throw std::runtime_error(PartialResultReason);
+        throw ConversionFailure(FailureKind::SourceDamaged, PartialResultReason);
     // Written to, replaced or removed meanwhile: the result could hold parts of two files.
     if (file->now() != file->opened() || platform::SnapshotOf(request.source) != file->opened())
-        throw std::runtime_error(SourceChangedReason);
+        throw ConversionFailure(FailureKind::SourceChanged, SourceChangedReason);
 
     // The slow part of naming it first: a stop raised while the disk stalled is seen before the name is taken.
     result->finish();
@@ -265,10 +269,12 @@ ConversionResult ConvertOrThrow(const ConversionRequest &request)
                                      });
     if (!named) {
         converted.status = ConversionResult::Status::NameTaken;
+        converted.kind = FailureKind::NameTaken;
         converted.reason = NameTakenReason;
         return converted;
     }
     converted.status = ConversionResult::Status::Converted;
+    converted.kind = FailureKind::None;
     converted.audioSeconds = static_cast<double>(samples) / rate;
     converted.packets = result->packets();
     converted.sampleRate = rate;
@@ -289,8 +295,14 @@ ConversionResult Convert(const ConversionRequest &request)
         return ConvertOrThrow(request);
     } catch (const Stopped &) {
         result.status = ConversionResult::Status::Stopped;
+        result.kind = FailureKind::Stopped;
         result.reason = "stopped";
+    } catch (const ConversionFailure &failure) {
+        result.kind = failure.kind();
+        result.error = failure.code();
+        result.reason = failure.what();
     } catch (const std::bad_alloc &) {
+        result.kind = FailureKind::OutOfMemory;
         result.reason = "out of memory";
     } catch (const std::exception &error) {
         result.reason = error.what();

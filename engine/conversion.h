@@ -2,6 +2,8 @@
 #pragma once
 
 #include "engine/audio/loudness_meter.h"
+#include "engine/conversion_failure.h"
+#include "engine/output_format.h"
 #include "engine/results/result_publishing.h"
 #include "engine/audio/segment_plan.h"
 
@@ -12,16 +14,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
 
 namespace engine {
 
 class ProcessorShare;
-
-/** The container the AAC stream is written in. */
-enum class OutputFormat {
-    Adts, // a plain .aac file
-    Mp4, // an .m4a file: MP4 audio whose edit list gives the source's exact length
-};
 
 /** What the engine found in a source before converting it, for a caller that accepts only some. */
 struct SourceAudio
@@ -76,7 +73,9 @@ struct ConversionResult
         NameTaken, // another file appeared under the destination's name, which the result may not replace
     };
     Status status = Status::Failed;
-    std::string reason; // why it failed; empty when converted
+    FailureKind kind = FailureKind::Other; // None when converted
+    std::error_code error; // the system's code behind a failure, where there is one
+    std::string reason; // why it failed, for people; empty when converted
     std::string warning; // what was left out of a converted file (a tag that could not be read)
     double audioSeconds = 0; // of the result
     std::int64_t packets = 0; // AAC frames written

@@ -81,7 +81,8 @@ AacEncoder::AacEncoder(int sampleRate, const AVChannelLayout &layout, long bitRa
     if (!AacCodec())
         throw std::runtime_error("this FFmpeg build has no native AAC encoder");
     if (!AacSupportsSampleRate(sampleRate))
-        throw std::runtime_error("a sample rate of " + std::to_string(sampleRate) + " Hz is not supported by AAC");
+        throw ConversionFailure(FailureKind::SourceUnsupported,
+                                "a sample rate of " + std::to_string(sampleRate) + " Hz is not supported by AAC");
 
     int result = 0;
     codec_.reset(OpenCodec(sampleRate, layout, bitRate, result));

@@ -23,12 +23,18 @@ namespace {
 
 constexpr int BufferSize = 64 * 1024;
 
+// A failure of the system to make, write or name the result, as the kind it is.
+ConversionFailure OutputFailure(const std::system_error &error)
+{
+    return ConversionFailure(OutputFailureKind(error.code()), error.what(), error.code());
+}
+
 platform::StagedFile StageBeside(const std::filesystem::path &destination)
 {
     try {
         return platform::StagedFile(destination);
     } catch (const std::system_error &error) {
-        throw std::runtime_error(error.what());
+        throw OutputFailure(error);
     }
 }
 
@@ -127,7 +133,9 @@ void AacFileOutput::check(int result, const char *what) const
     if (result >= 0)
         return;
     const int code = writeError_ != 0 ? AVERROR(writeError_) : result;
-    throw std::runtime_error(std::string(what) + " '" + destination_.string() + "': " + FfmpegErrorText(code));
+    const std::error_code system = SystemCodeOf(code);
+    throw ConversionFailure(system ? OutputFailureKind(system) : FailureKind::Other,
+                            std::string(what) + " '" + destination_.string() + "': " + FfmpegErrorText(code), system);
 }
 
 void AacFileOutput::write(AVPacket *packet)
@@ -150,6 +158,10 @@ void AacFileOutput::finish()
     if (mp4Tags_) {
         try {
             WriteMp4Tags(file_, mp4Tags_->fields, mp4Tags_->cover ? &*mp4Tags_->cover : nullptr);
+        } catch (const ConversionFailure &failure) {
+            throw ConversionFailure(failure.kind(),
+                                    "cannot write the tags into '" + destination_.string() + "': " + failure.what(),
+                                    failure.code());
         } catch (const std::runtime_error &error) {
             throw std::runtime_error("cannot write the tags into '" + destination_.string() + "': " + error.what());
         }
@@ -159,7 +171,7 @@ void AacFileOutput::finish()
     try {
         file_.sync();
     } catch (const std::system_error &error) {
-        throw std::runtime_error(std::string(error.what()));
+        throw OutputFailure(error);
     }
     finished_ = true;
 }
@@ -172,7 +184,7 @@ bool AacFileOutput::commit(platform::StagedFile::Publish publish)
     } catch (const std::system_error &error) {
         if (publish == platform::StagedFile::Publish::NoReplace && error.code() == std::errc::file_exists)
             return false;
-        throw std::runtime_error(std::string(error.what()));
+        throw OutputFailure(error);
     }
     return true;
 }

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "engine/conversion.h"
+#include "engine/output_format.h"
 #include "platform/staged_file.h"
 
 #include <filesystem>

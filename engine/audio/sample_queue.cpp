@@ -104,7 +104,8 @@ void SampleQueue::push(const AVFrame *decoded, int skip)
 void SampleQueue::reconfigure(const AVFrame *decoded)
 {
     if (decoded->sample_rate <= 0 || decoded->sample_rate > MaxSourceSampleRate)
-        throw std::runtime_error("a sample rate of " + std::to_string(decoded->sample_rate) + " Hz is not supported");
+        throw ConversionFailure(FailureKind::SourceUnsupported,
+                                "a sample rate of " + std::to_string(decoded->sample_rate) + " Hz is not supported");
     if (converter_)
         convert(nullptr, 0); // what the old set-up still holds comes first
     av_channel_layout_uninit(&inputLayout_);

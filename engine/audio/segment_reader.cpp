@@ -11,6 +11,7 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -43,7 +44,7 @@ SegmentReader::SegmentReader(const platform::ReadOnlyFile &file, const PacketInd
 {
     const AVCodec *decoder = avcodec_find_decoder(index.parameters->codec_id);
     if (!decoder)
-        throw std::runtime_error("no decoder for its audio");
+        throw ConversionFailure(FailureKind::SourceUnsupported, "no decoder for its audio");
     codec_.reset(avcodec_alloc_context3(decoder));
     frame_.reset(av_frame_alloc());
     packet_.reset(av_packet_alloc());
@@ -81,9 +82,11 @@ bool SegmentReader::readNext(const Sink &sink)
         throw std::bad_alloc();
     const std::int64_t read = file_.readAt(indexed.offset, packet_->data, indexed.size);
     if (read < 0)
-        throw std::runtime_error("cannot read the file: " + std::string(std::strerror(static_cast<int>(-read))));
+        throw ConversionFailure(FailureKind::SourceUnreadable,
+                                "cannot read the file: " + std::string(std::strerror(static_cast<int>(-read))),
+                                std::error_code(static_cast<int>(-read), std::generic_category()));
     if (read != indexed.size)
-        throw std::runtime_error("cannot read the file: it became shorter");
+        throw ConversionFailure(FailureKind::SourceChanged, "cannot read the file: it became shorter");
     packet_->pts = packet_->dts = indexed.start;
     packet_->duration = indexed.samples;
     if (const auto side = index_.skipSideData.find(next_); side != index_.skipSideData.end()) {
@@ -96,7 +99,7 @@ bool SegmentReader::readNext(const Sink &sink)
     result = avcodec_send_packet(codec_.get(), packet_.get());
     av_packet_unref(packet_.get());
     if (result < 0 && result != AVERROR_INVALIDDATA)
-        throw FfmpegError("cannot decode", result);
+        throw FfmpegError("cannot decode", result, FailureKind::SourceDamaged);
     receiveFrames(sink);
     return true;
 }
@@ -110,7 +113,7 @@ void SegmentReader::receiveFrames(const Sink &sink)
         if (result == AVERROR_INVALIDDATA)
             continue;
         if (result < 0)
-            throw FfmpegError("cannot decode", result);
+            throw FfmpegError("cannot decode", result, FailureKind::SourceDamaged);
         const std::unique_ptr<AVFrame, void (*)(AVFrame *)> unref(frame_.get(), av_frame_unref);
         const int samples = frame_->nb_samples;
         if (samples <= 0)

@@ -22,12 +22,14 @@ namespace engine {
 
 namespace {
 
-std::runtime_error OpenFailure(int result)
+ConversionFailure OpenFailure(int result)
 {
     // FFmpeg answers "invalid argument" when no demuxer recognises the bytes at all.
     if (result == AVERROR_INVALIDDATA || result == AVERROR(EINVAL))
-        return std::runtime_error("not an audio file (no format FFmpeg reads)");
-    return std::runtime_error("cannot open the file: " + FfmpegErrorText(result));
+        return ConversionFailure(FailureKind::SourceDamaged, "not an audio file (no format FFmpeg reads)");
+    const std::error_code system = SystemCodeOf(result);
+    return ConversionFailure(system ? FailureKind::SourceUnreadable : FailureKind::SourceDamaged,
+                             "cannot open the file: " + FfmpegErrorText(result), system);
 }
 
 constexpr int BufferSize = 32 * 1024; // as FFmpeg's own file reader
@@ -66,7 +68,7 @@ SourceDecoder::SourceDecoder(const platform::ReadOnlyFile &file, const std::file
     , stop_(stop)
 {
     if (file.size() == 0)
-        throw std::runtime_error("the file is empty");
+        throw ConversionFailure(FailureKind::SourceDamaged, "the file is empty");
     const std::optional<WavDataChunk> wavData = FindWavDataChunk(name);
     const bool bogusWavSize = wavData && HasBogusDataSize(*wavData);
     hiddenTag_ = FindApeTag(file.size(), [&file](std::uint64_t offset, void *data, std::size_t count) {
@@ -84,13 +86,14 @@ SourceDecoder::SourceDecoder(const platform::ReadOnlyFile &file, const std::file
     const AVCodec *decoder = nullptr;
     const int index = av_find_best_stream(format_.get(), AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
     if (index == AVERROR_STREAM_NOT_FOUND)
-        throw std::runtime_error("holds no audio stream");
+        throw ConversionFailure(FailureKind::SourceDamaged, "holds no audio stream");
     if (index < 0 || !decoder)
-        throw std::runtime_error("no decoder for its audio ("
-                                 + std::string(index >= 0
-                                                   ? avcodec_get_name(format_->streams[index]->codecpar->codec_id)
-                                                   : FfmpegErrorText(index))
-                                 + ")");
+        throw ConversionFailure(FailureKind::SourceUnsupported,
+                                "no decoder for its audio ("
+                                    + std::string(index >= 0
+                                                      ? avcodec_get_name(format_->streams[index]->codecpar->codec_id)
+                                                      : FfmpegErrorText(index))
+                                    + ")");
     stream_ = format_->streams[index];
     for (unsigned i = 0; i < format_->nb_streams; ++i) {
         if (static_cast<int>(i) != index)
@@ -235,7 +238,7 @@ bool SourceDecoder::decodeNext(const std::function<void(const AVFrame *)> &sink)
         }
         if (result < 0) {
             throwIfStopped();
-            throw std::runtime_error("cannot read the file: " + FfmpegErrorText(result));
+            throw SourceReadFailure(result);
         }
         if (packet_->stream_index != stream_->index) {
             av_packet_unref(packet_.get());
@@ -245,7 +248,7 @@ bool SourceDecoder::decodeNext(const std::function<void(const AVFrame *)> &sink)
         av_packet_unref(packet_.get());
         // A damaged packet is passed over, as FFmpeg's command line does.
         if (sent < 0 && sent != AVERROR_INVALIDDATA)
-            throw FfmpegError("cannot decode", sent);
+            throw FfmpegError("cannot decode", sent, FailureKind::SourceDamaged);
         receiveFrames(sink);
         return true;
     }
@@ -260,7 +263,7 @@ void SourceDecoder::receiveFrames(const std::function<void(const AVFrame *)> &si
         if (result == AVERROR_INVALIDDATA)
             continue;
         if (result < 0)
-            throw FfmpegError("cannot decode", result);
+            throw FfmpegError("cannot decode", result, FailureKind::SourceDamaged);
         if (frame_->nb_samples > 0)
             sink(frame_.get());
         av_frame_unref(frame_.get());
@@ -275,7 +278,7 @@ bool SourceDecoder::readPacket(AVPacket *packet)
         if (result == AVERROR_EOF)
             return false;
         if (result < 0)
-            throw std::runtime_error("cannot read the file: " + FfmpegErrorText(result));
+            throw SourceReadFailure(result);
         if (packet->stream_index == stream_->index)
             return true;
         av_packet_unref(packet);

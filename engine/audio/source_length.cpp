@@ -3,6 +3,7 @@
 
 #include "engine/bitstream/mpeg_frame_scan.h"
 #include "engine/audio/source_decoder.h"
+#include "engine/conversion_failure.h"
 #include "platform/read_only_file.h"
 
 #include <stdexcept>
@@ -24,18 +25,21 @@ double CountSourceSeconds(const platform::ReadOnlyFile &file, const SourceDecode
                   return file.readAt(offset, data, count);
               });
         if (scan.unreadable)
-            throw std::runtime_error("cannot read the whole file to count its frames");
+            throw ConversionFailure(FailureKind::SourceUnreadable, "cannot read the whole file to count its frames");
         if (scan.freeFormat)
-            throw std::runtime_error(FreeFormatReason);
+            throw ConversionFailure(FailureKind::SourceUnsupported, FreeFormatReason);
         if (scan.truncated)
-            throw std::runtime_error("the file is truncated: its last MPEG audio frame is cut short");
+            throw ConversionFailure(FailureKind::SourceDamaged,
+                                    "the file is truncated: its last MPEG audio frame is cut short");
         if (scan.declaredFrames > scan.frames && !scan.endsCleanly)
-            throw std::runtime_error("the file is truncated: it holds " + std::to_string(scan.frames) + " of the "
-                                     + std::to_string(scan.declaredFrames) + " frames its header declares");
+            throw ConversionFailure(FailureKind::SourceDamaged,
+                                    "the file is truncated: it holds " + std::to_string(scan.frames) + " of the "
+                                        + std::to_string(scan.declaredFrames) + " frames its header declares");
         if (scan.declaredFrames > scan.frames && scan.skippedBytes > 0)
-            throw std::runtime_error("the file is damaged: it holds " + std::to_string(scan.frames) + " of the "
-                                     + std::to_string(scan.declaredFrames) + " frames its header declares, with "
-                                     + std::to_string(scan.skippedBytes) + " bytes that are no frame between them");
+            throw ConversionFailure(FailureKind::SourceDamaged,
+                                    "the file is damaged: it holds " + std::to_string(scan.frames) + " of the "
+                                        + std::to_string(scan.declaredFrames) + " frames its header declares, with "
+                                        + std::to_string(scan.skippedBytes) + " bytes that are no frame between them");
         if (scan.declaredFrames > scan.frames)
             warning = "its header declares " + std::to_string(scan.declaredFrames) + " frames; the file holds "
                 + std::to_string(scan.frames) + ", all whole";
@@ -43,8 +47,9 @@ double CountSourceSeconds(const platform::ReadOnlyFile &file, const SourceDecode
     }
     if (const std::int64_t samples = decoder.declaredSamples(); samples > 0)
         return static_cast<double>(samples) / decoder.codec()->sample_rate;
-    throw std::runtime_error("its length cannot be counted without decoding it (the " + decoder.containerName()
-                             + " container declares none)");
+    throw ConversionFailure(FailureKind::SourceUnsupported,
+                            "its length cannot be counted without decoding it (the " + decoder.containerName()
+                                + " container declares none)");
 }
 
 } // namespace engine

@@ -35,6 +35,12 @@ void PublishedResults::add(const std::filesystem::path &name, const platform::Fi
     byName_.insert_or_assign(folded, file);
 }
 
+ConversionFailure WouldReplaceSource(const std::filesystem::path &destination)
+{
+    return ConversionFailure(FailureKind::OutputNotWritable,
+                             "the result '" + destination.string() + "' would replace the source");
+}
+
 bool PublishResult(const std::filesystem::path &destination, const platform::FileSnapshot &source,
                    const PublishRules &rules, const std::function<bool(platform::StagedFile::Publish)> &name)
 {
@@ -46,7 +52,7 @@ bool PublishResult(const std::filesystem::path &destination, const platform::Fil
     // Compared as the entry itself: a link in the way is replaced, never what it points to.
     if (const std::optional<platform::FileSnapshot> entry = platform::EntrySnapshotOf(destination)) {
         if (entry->sameFile(source))
-            throw std::runtime_error("the result '" + destination.string() + "' would replace the source");
+            throw WouldReplaceSource(destination);
         if (rules.published && rules.published->contains(destination, *entry))
             return false;
         if (rules.replaceExisting || (rules.replaceable && entry->sameFile(*rules.replaceable)))

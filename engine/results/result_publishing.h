@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "engine/conversion_failure.h"
 #include "platform/read_only_file.h"
 #include "platform/staged_file.h"
 
@@ -51,10 +52,13 @@ struct PublishRules
     PublishedResults *published = nullptr;
 };
 
+/** The failure of a conversion whose result would take the name of its own source. */
+ConversionFailure WouldReplaceSource(const std::filesystem::path &destination);
+
 /**
  * Gives a finished result its name under `rules`: `name` renames it (replacing, or only taking a
  * free name) and returns false when the name was taken at that instant. Returns false when the
- * name is taken by a file the result may not replace; throws std::runtime_error when the entry
+ * name is taken by a file the result may not replace; throws WouldReplaceSource when the entry
  * under the name is the source itself.
  */
 bool PublishResult(const std::filesystem::path &destination, const platform::FileSnapshot &source,

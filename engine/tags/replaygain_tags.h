@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "engine/conversion.h"
+#include "engine/output_format.h"
 #include "engine/audio/loudness_meter.h"
 #include "engine/tags/tag_field.h"
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/tags/result_tag_writer.h"
 
+#include "engine/conversion_failure.h"
+
 #include "engine/tags/ascii_text.h"
 #include "engine/tags/tag_streams.h"
 #include "platform/staged_file.h"
@@ -20,6 +22,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <system_error>
 #include <vector>
 
 namespace engine {
@@ -232,11 +235,17 @@ void RestoreColonNames(TagLib::MP4::File &mp4, const std::map<std::string, std::
 
 void WriteMp4Tags(platform::StagedFile &file, const TagFields &fields, const CoverPicture *cover)
 {
-    const auto failed = [](const std::string &why) { return std::runtime_error(why); };
     StagedTagStream stream(file);
+    // A failed read or write of the staged file fails as the system's error, which says whether the disk is full.
+    const auto failed = [&stream](const std::string &why) {
+        if (!stream.error())
+            return ConversionFailure(FailureKind::Other, why);
+        const std::error_code code(stream.error(), std::generic_category());
+        return ConversionFailure(OutputFailureKind(code), std::strerror(stream.error()), code);
+    };
     TagLib::MP4::File mp4(&stream, false);
     if (!mp4.isValid() || !mp4.tag())
-        throw failed(stream.error() ? std::strerror(stream.error()) : "TagLib does not read it as MP4");
+        throw failed("TagLib does not read it as MP4");
     TagLib::MP4::Tag &tag = *mp4.tag();
     for (const TagField &field : fields) {
         const char *atom = NameFor(field.key, Mp4Atoms);
@@ -258,7 +267,7 @@ void WriteMp4Tags(platform::StagedFile &file, const TagFields &fields, const Cov
     if (saved && !colonFreeToOwn.empty())
         RestoreColonNames(mp4, colonFreeToOwn);
     if (stream.error())
-        throw failed(std::strerror(stream.error()));
+        throw failed("");
     if (!saved)
         throw failed("TagLib could not save them");
 }

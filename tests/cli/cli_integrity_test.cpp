@@ -194,7 +194,7 @@ TEST_F(CliIntegrity, ASourceRewrittenDuringItsConversionFailsWithNoResult)
     const QByteArray other = ReadBytes(longMp3(QStringLiteral("other.mp3"), 20, 900.0));
     ASSERT_EQ(other.size(), QFileInfo(song).size());
     QProcess run;
-    start(run, {"-o", "out", "song.mp3"});
+    start(run, {"--json", "-o", "out", "song.mp3"});
     ASSERT_TRUE(waitForTemporaryFile(path("out"), run));
     QThread::msleep(500);
     // As `cat other.mp3 > song.mp3` does: the same file, truncated and written again.
@@ -202,8 +202,9 @@ TEST_F(CliIntegrity, ASourceRewrittenDuringItsConversionFailsWithNoResult)
     ASSERT_TRUE(run.waitForFinished(120000));
     const QByteArray output = run.readAllStandardOutput();
     EXPECT_EQ(run.exitCode(), 1) << output.constData();
-    EXPECT_EQ(SummarySection(output, FailedHeading)[song], "the source changed while it was converted")
-        << output.constData();
+    const QJsonObject line = QJsonDocument::fromJson(output).object();
+    EXPECT_EQ(line["reason"], "the source changed while it was converted") << output.constData();
+    EXPECT_EQ(line["kind"], "source-changed");
     EXPECT_EQ(EntriesOf(path("out")), QStringList());
 }
 
@@ -337,15 +338,17 @@ TEST_F(CliIntegrity, AStickPulledMidRunStopsTheRunAndNothingLandsBeneathItsMount
     for (const auto &[source, reason] : failed)
         EXPECT_TRUE(reason.startsWith("the output folder is no longer reachable")) << reason.toStdString();
     // One line per file, with the status the summary gives it.
-    std::map<QString, QString> statuses;
+    std::map<QString, QJsonObject> lines;
     for (const QByteArray &line : output.split('\n')) {
         if (!line.isEmpty())
-            statuses[QJsonDocument::fromJson(line).object()["source"].toString()]
-                = QJsonDocument::fromJson(line).object()["status"].toString();
+            lines[QJsonDocument::fromJson(line).object()["source"].toString()] = QJsonDocument::fromJson(line).object();
     }
-    EXPECT_EQ(statuses.size(), std::size_t{Files}) << output.constData();
-    for (const auto &[source, status] : statuses)
-        EXPECT_EQ(status, failed.count(source) ? "failed" : "converted") << source.toStdString();
+    EXPECT_EQ(lines.size(), std::size_t{Files}) << output.constData();
+    for (const auto &[source, line] : lines) {
+        EXPECT_EQ(line["status"], failed.count(source) ? "failed" : "converted") << source.toStdString();
+        EXPECT_EQ(line["kind"], failed.count(source) ? QJsonValue("output-unreachable") : QJsonValue())
+            << source.toStdString();
+    }
     // The folder beneath the mount point is as it was: empty.
     EXPECT_EQ(QDir(path("stick")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
 
@@ -636,7 +639,7 @@ TEST_F(CliIntegrity, ALongFileIsEncodedInSegmentsToTheSameBytesAtAnyJobsAndAStop
 
     QDir(path("out")).removeRecursively();
     QProcess run;
-    start(run, {"-j", "2", "-o", "out", "long.mp3"});
+    start(run, {"--json", "-j", "2", "-o", "out", "long.mp3"});
     ASSERT_TRUE(waitForTemporaryFile(path("out"), run));
     QThread::msleep(800);
     QElapsedTimer ending;
@@ -645,6 +648,9 @@ TEST_F(CliIntegrity, ALongFileIsEncodedInSegmentsToTheSameBytesAtAnyJobsAndAStop
     ASSERT_TRUE(run.waitForFinished(10000));
     EXPECT_LT(ending.elapsed(), 1500);
     EXPECT_EQ(run.exitCode(), 130);
+    const QJsonObject line = QJsonDocument::fromJson(run.readAllStandardOutput()).object();
+    EXPECT_EQ(line["status"], "stopped");
+    EXPECT_EQ(line["kind"], "stopped");
     EXPECT_EQ(FilesBelow(path("out")), QStringList());
 }
 
@@ -654,10 +660,11 @@ TEST_F(CliIntegrity, TheTimeLimitOptionEndsALongFileOrIsTurnedOff)
     const QString shortSource = mp3(QStringLiteral("short.mp3"), {44100, 2, 2.0});
     // An hour is cut into segments, which the second job helps encode: its processor time counts too.
     const ProcessResult limited
-        = bash("TIMEFORMAT='%U %S'; { time \"$CLI\" -j 2 --time-limit 1 -o out long.mp3; } 2> cpu.txt");
+        = bash("TIMEFORMAT='%U %S'; { time \"$CLI\" --json -j 2 --time-limit 1 -o out long.mp3 2> summary.txt; } 2> cpu.txt");
     EXPECT_EQ(limited.exitCode, 1);
-    EXPECT_EQ(SummarySection(limited.standardOutput, FailedHeading)[path("long.mp3")], "took too long")
-        << limited.standardOutput.constData();
+    const QJsonObject line = QJsonDocument::fromJson(limited.standardOutput).object();
+    EXPECT_EQ(line["reason"], "took too long") << limited.standardOutput.constData();
+    EXPECT_EQ(line["kind"], "time-limit");
     EXPECT_EQ(EntriesOf(path("out")), QStringList());
     const QList<QByteArray> cpu = ReadBytes(path("cpu.txt")).trimmed().split(' ');
     ASSERT_EQ(cpu.size(), 2);

@@ -292,15 +292,15 @@ TEST_F(CliMatrix, FoldersAndSourcesVanishingDuringTheRunLoseNothing)
     }
 }
 
-TEST_F(CliMatrix, AFullOutputFileSystemKeepsWholeResultsAndARerunConvertsTheRest)
+TEST_F(CliMatrix, AFullOutputFileSystemStopsStartingFilesKeepsWholeResultsAndARerunConvertsTheRest)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "a small file system can only be mounted as root";
     const SmallFileSystem disk(path("out"), 1024);
     if (!disk.mounted())
         GTEST_SKIP() << "tmpfs cannot be mounted here";
-    const QStringList in = sources("in", 8);
-    // One result from before; then room for two or three more of the seven (about 64 KB each).
+    const QStringList in = sources("in", 12);
+    // One result from before; then room for two or three more of the eleven (about 64 KB each).
     ASSERT_EQ(cli({"-o", "out", in[0]}).exitCode, 0);
     const QByteArray earlier = ReadBytes(path("out/0000.aac"));
     ASSERT_TRUE(disk.leaveRoom(160 * 1024));
@@ -310,16 +310,25 @@ TEST_F(CliMatrix, AFullOutputFileSystemKeepsWholeResultsAndARerunConvertsTheRest
     const Summary summary = ReadSummary(full.standardOutput);
     EXPECT_EQ(summary.skipped, 1);
     EXPECT_GT(summary.converted, 0);
+    // Only the files under way when the disk filled fail; the rest are not started, and said so once.
     EXPECT_GT(summary.failed, 0);
+    EXPECT_LE(summary.failed, 2) << full.standardOutput.constData();
     for (const auto &[source, reason] : summary.reasons)
         EXPECT_TRUE(reason.contains(QLatin1String("No space left on device"))) << reason.toStdString();
-    eachSourceConvertedOrNamed(in, completeResults(path("out"), {"filler"}), summary);
+    const int notStarted = static_cast<int>(in.size()) - summary.skipped - summary.converted - summary.failed;
+    EXPECT_GT(notStarted, 0);
+    EXPECT_TRUE(full.standardOutput.contains(
+        QStringLiteral(", %1 not started: the output's file system is full\n").arg(notStarted).toUtf8()))
+        << full.standardOutput.constData();
+    EXPECT_EQ(full.standardError.count("the output's file system is full"), 1) << full.standardError.constData();
+    // Nothing partial is left: each entry is a whole result, the earlier one unchanged.
+    EXPECT_EQ(completeResults(path("out"), {"filler"}).size(), qsizetype{1} + summary.converted);
     EXPECT_EQ(ReadBytes(path("out/0000.aac")), earlier);
 
     ASSERT_TRUE(QFile::remove(path("out/filler")));
     const ProcessResult rerun = cli({"-o", "out", "in"});
     EXPECT_EQ(rerun.exitCode, 0) << rerun.standardOutput.constData();
-    EXPECT_EQ(ReadSummary(rerun.standardOutput).converted, summary.failed);
+    EXPECT_EQ(ReadSummary(rerun.standardOutput).converted, summary.failed + notStarted);
     EXPECT_EQ(completeResults(path("out")).size(), in.size());
     EXPECT_EQ(ReadBytes(path("out/0000.aac")), earlier);
 }

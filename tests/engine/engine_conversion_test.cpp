@@ -168,7 +168,9 @@ TEST_F(EngineConversion, FailuresLeaveNoFileKeepAnOlderOneAndSayWhy)
         const char *name;
         std::function<QString()> make;
         const char *reason; // a part of the reason
+        engine::FailureKind kind;
     };
+    using Kind = engine::FailureKind;
     const auto bytes = [this](const char *name, QByteArray content) {
         return [this, name, content] {
             EXPECT_TRUE(WriteBytes(path(name), content));
@@ -184,14 +186,14 @@ TEST_F(EngineConversion, FailuresLeaveNoFileKeepAnOlderOneAndSayWhy)
         };
     };
     const Case cases[] = {
-        {"text named .mp3", bytes("text.mp3", "This is a text file, not audio.\n"), "not an audio file"},
+        {"text named .mp3", bytes("text.mp3", "This is a text file, not audio.\n"), "not an audio file", Kind::SourceDamaged},
         // Found by the fuzzer: resampling from it took over a minute and gigabytes in one call.
         {"WAV header claiming 1,275,112,516 Hz",
          bytes("fast.wav",
                QByteArray::fromBase64("UklGRjQAAABXQVZFZGF0YRAAAAALMFV6n8TpDjNYfaLH7BE2Zm10IBAAAAABAAIARK"
                                       "wATElTVAAEABAA")),
-         "claims a sample rate of 1275112516 Hz"},
-        {"empty file", bytes("empty.mp3", {}), "empty"},
+         "claims a sample rate of 1275112516 Hz", Kind::SourceDamaged},
+        {"empty file", bytes("empty.mp3", {}), "empty", Kind::SourceDamaged},
         {"WAV at 268 MHz",
          bytes("fast.wav",
                [] {
@@ -199,15 +201,15 @@ TEST_F(EngineConversion, FailuresLeaveNoFileKeepAnOlderOneAndSayWhy)
                    wav[27] = 0x10; // the sample rate field's high byte
                    return wav;
                }()),
-         "sample rate"},
-        {"missing file", [this] { return path("missing.mp3"); }, "does not exist"},
+         "sample rate", Kind::SourceDamaged},
+        {"missing file", [this] { return path("missing.mp3"); }, "does not exist", Kind::SourceUnreadable},
         {"a folder",
          [this] {
              QDir().mkdir(path("folder.mp3"));
              return path("folder.mp3");
          },
-         "folder"},
-        {"MP3 cut inside a frame", cut("cut.mp3", {}, 0.5), "truncated"},
+         "folder", Kind::SourceUnreadable},
+        {"MP3 cut inside a frame", cut("cut.mp3", {}, 0.5), "truncated", Kind::SourceDamaged},
         {"MP3 cut inside the header of a frame, fewer frames than its header declares",
          [this] {
              // At 128 kbit/s and 48 kHz every frame has 384 bytes; cut after the 30th and 2 bytes more.
@@ -215,7 +217,7 @@ TEST_F(EngineConversion, FailuresLeaveNoFileKeepAnOlderOneAndSayWhy)
              EXPECT_TRUE(WriteBytes(file, ReadBytes(file).left(31 * 384 + 2))); // the header frame and 30 more
              return file;
          },
-         "holds 30 of the"},
+         "holds 30 of the", Kind::SourceDamaged},
         {"MP3 with a hole of zeros inside, fewer frames than its header declares",
          [this] {
              const QString file = mp3("holed.mp3", {48000, 2, 4.0}, {"-b", "128"});
@@ -224,7 +226,7 @@ TEST_F(EngineConversion, FailuresLeaveNoFileKeepAnOlderOneAndSayWhy)
              EXPECT_TRUE(WriteBytes(file, holed));
              return file;
          },
-         "the file is damaged"},
+         "the file is damaged", Kind::SourceDamaged},
         {"FLAC cut short: fewer samples than its header declares",
          [this] {
              const QString file = ffmpegFile("cut.flac", {44100, 2, 4.0}, {"-c:a", "flac"});
@@ -232,7 +234,7 @@ TEST_F(EngineConversion, FailuresLeaveNoFileKeepAnOlderOneAndSayWhy)
              EXPECT_TRUE(WriteBytes(file, whole.left(whole.size() / 2)));
              return file;
          },
-         engine::PartialResultReason},
+         engine::PartialResultReason, Kind::SourceDamaged},
     };
     const QString result = path(QStringLiteral("result.aac"));
     for (const Case &c : cases) {
@@ -247,6 +249,7 @@ TEST_F(EngineConversion, FailuresLeaveNoFileKeepAnOlderOneAndSayWhy)
             const engine::ConversionResult conversion = convert(source, result);
             EXPECT_EQ(conversion.status, engine::ConversionResult::Status::Failed);
             EXPECT_NE(conversion.reason.find(c.reason), std::string::npos) << conversion.reason;
+            EXPECT_EQ(engine::FailureKindName(conversion.kind), engine::FailureKindName(c.kind));
             EXPECT_EQ(QFileInfo::exists(result), olderResult);
             if (olderResult) {
                 EXPECT_EQ(ReadBytes(result), "an older result");
@@ -265,6 +268,7 @@ TEST_F(EngineConversion, NeverReplacesTheSource)
     const engine::ConversionResult conversion = convert(source, source);
     EXPECT_FALSE(conversion.converted());
     EXPECT_NE(conversion.reason.find("would replace the source"), std::string::npos) << conversion.reason;
+    EXPECT_EQ(conversion.kind, engine::FailureKind::OutputNotWritable);
     EXPECT_EQ(ReadBytes(source), before);
 }
 
@@ -282,6 +286,8 @@ TEST_F(EngineConversion, AReadOnlyFolderFailsWithPermissionDenied)
     QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     EXPECT_FALSE(conversion.converted());
     EXPECT_NE(conversion.reason.find("Permission denied"), std::string::npos) << conversion.reason;
+    EXPECT_EQ(conversion.kind, engine::FailureKind::OutputNotWritable);
+    EXPECT_EQ(conversion.error, std::errc::permission_denied);
     EXPECT_TRUE(QDir(locked).isEmpty());
 }
 

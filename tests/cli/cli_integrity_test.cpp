@@ -659,8 +659,8 @@ TEST_F(CliIntegrity, TheTimeLimitOptionEndsALongFileOrIsTurnedOff)
     longMp3(QStringLiteral("long.mp3"), 60, 440.0);
     const QString shortSource = mp3(QStringLiteral("short.mp3"), {44100, 2, 2.0});
     // An hour is cut into segments, which the second job helps encode: its processor time counts too.
-    const ProcessResult limited
-        = bash("TIMEFORMAT='%U %S'; { time \"$CLI\" --json -j 2 --time-limit 1 -o out long.mp3 2> summary.txt; } 2> cpu.txt");
+    const ProcessResult limited = bash(
+        "TIMEFORMAT='%U %S'; { time \"$CLI\" --json -j 2 --time-limit 1 -o out long.mp3 2> summary.txt; } 2> cpu.txt");
     EXPECT_EQ(limited.exitCode, 1);
     const QJsonObject line = QJsonDocument::fromJson(limited.standardOutput).object();
     EXPECT_EQ(line["reason"], "took too long") << limited.standardOutput.constData();

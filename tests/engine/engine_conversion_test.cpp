@@ -186,7 +186,8 @@ TEST_F(EngineConversion, FailuresLeaveNoFileKeepAnOlderOneAndSayWhy)
         };
     };
     const Case cases[] = {
-        {"text named .mp3", bytes("text.mp3", "This is a text file, not audio.\n"), "not an audio file", Kind::SourceDamaged},
+        {"text named .mp3", bytes("text.mp3", "This is a text file, not audio.\n"), "not an audio file",
+         Kind::SourceDamaged},
         // Found by the fuzzer: resampling from it took over a minute and gigabytes in one call.
         {"WAV header claiming 1,275,112,516 Hz",
          bytes("fast.wav",

@@ -106,6 +106,47 @@ protected:
 
     QString path(const QString &name) const { return root_ + QLatin1Char('/') + name; }
 
+    /**
+     * A run into "out" whose disk fills: `fullRun` converts "in" (twelve sources, the first one
+     * converted before) with room for two or three more results (about 64 KB each); `freeSpace`
+     * makes room for the rest. The files under way fail, the rest are not started, nothing partial
+     * is left, and a rerun finishes.
+     */
+    void checkFullDisk(const std::function<ProcessResult()> &fullRun, const std::function<bool()> &freeSpace)
+    {
+        const QStringList in = sources("in", 12);
+        ASSERT_EQ(cli({"-o", "out", in[0]}).exitCode, 0);
+        const QByteArray earlier = ReadBytes(path("out/0000.aac"));
+
+        const ProcessResult full = fullRun();
+        ASSERT_TRUE(full.finished);
+        EXPECT_EQ(full.exitCode, 1);
+        const Summary summary = ReadSummary(full.standardOutput);
+        EXPECT_EQ(summary.skipped, 1);
+        EXPECT_GT(summary.converted, 0);
+        // Only the files under way when the disk filled fail (two jobs); the rest are not started, said once.
+        EXPECT_GT(summary.failed, 0);
+        EXPECT_LE(summary.failed, 2) << full.standardOutput.constData();
+        for (const auto &[source, reason] : summary.reasons)
+            EXPECT_TRUE(reason.contains(QLatin1String("No space left on device"))) << reason.toStdString();
+        const int notStarted = static_cast<int>(in.size()) - summary.skipped - summary.converted - summary.failed;
+        EXPECT_GT(notStarted, 0);
+        EXPECT_TRUE(full.standardOutput.contains(
+            QStringLiteral(", %1 not started: the output's file system is full\n").arg(notStarted).toUtf8()))
+            << full.standardOutput.constData();
+        EXPECT_EQ(full.standardError.count("the output's file system is full"), 1) << full.standardError.constData();
+        // Nothing partial is left: each entry is a whole result, the earlier one unchanged.
+        EXPECT_EQ(completeResults(path("out"), {"filler"}).size(), qsizetype{1} + summary.converted);
+        EXPECT_EQ(ReadBytes(path("out/0000.aac")), earlier);
+
+        ASSERT_TRUE(freeSpace());
+        const ProcessResult rerun = cli({"-o", "out", "in"});
+        EXPECT_EQ(rerun.exitCode, 0) << rerun.standardOutput.constData();
+        EXPECT_EQ(ReadSummary(rerun.standardOutput).converted, summary.failed + notStarted);
+        EXPECT_EQ(completeResults(path("out")).size(), in.size());
+        EXPECT_EQ(ReadBytes(path("out/0000.aac")), earlier);
+    }
+
     /** `count` copies of the tone's MP3, folder/0000.mp3 on. */
     QStringList sources(const QString &folder, int count) const
     {
@@ -295,42 +336,31 @@ TEST_F(CliMatrix, FoldersAndSourcesVanishingDuringTheRunLoseNothing)
 TEST_F(CliMatrix, AFullOutputFileSystemStopsStartingFilesKeepsWholeResultsAndARerunConvertsTheRest)
 {
     if (::geteuid() != 0)
-        GTEST_SKIP() << "a small file system can only be mounted as root";
+        GTEST_SKIP() << "a small file system can only be mounted as root (the next test fills the disk for any user)";
     const SmallFileSystem disk(path("out"), 1024);
-    if (!disk.mounted())
-        GTEST_SKIP() << "tmpfs cannot be mounted here";
-    const QStringList in = sources("in", 12);
-    // One result from before; then room for two or three more of the eleven (about 64 KB each).
-    ASSERT_EQ(cli({"-o", "out", in[0]}).exitCode, 0);
-    const QByteArray earlier = ReadBytes(path("out/0000.aac"));
-    ASSERT_TRUE(disk.leaveRoom(160 * 1024));
+    ASSERT_TRUE(disk.mounted()) << "tmpfs cannot be mounted here";
+    checkFullDisk(
+        [&] {
+            return disk.leaveRoom(160 * 1024) ? cli({"-o", "out", "in"}) : ProcessResult{};
+        },
+        [&] { return QFile::remove(path("out/filler")); });
+}
 
-    const ProcessResult full = cli({"-o", "out", "in"});
-    EXPECT_EQ(full.exitCode, 1);
-    const Summary summary = ReadSummary(full.standardOutput);
-    EXPECT_EQ(summary.skipped, 1);
-    EXPECT_GT(summary.converted, 0);
-    // Only the files under way when the disk filled fail; the rest are not started, and said so once.
-    EXPECT_GT(summary.failed, 0);
-    EXPECT_LE(summary.failed, 2) << full.standardOutput.constData();
-    for (const auto &[source, reason] : summary.reasons)
-        EXPECT_TRUE(reason.contains(QLatin1String("No space left on device"))) << reason.toStdString();
-    const int notStarted = static_cast<int>(in.size()) - summary.skipped - summary.converted - summary.failed;
-    EXPECT_GT(notStarted, 0);
-    EXPECT_TRUE(full.standardOutput.contains(
-        QStringLiteral(", %1 not started: the output's file system is full\n").arg(notStarted).toUtf8()))
-        << full.standardOutput.constData();
-    EXPECT_EQ(full.standardError.count("the output's file system is full"), 1) << full.standardError.constData();
-    // Nothing partial is left: each entry is a whole result, the earlier one unchanged.
-    EXPECT_EQ(completeResults(path("out"), {"filler"}).size(), qsizetype{1} + summary.converted);
-    EXPECT_EQ(ReadBytes(path("out/0000.aac")), earlier);
-
-    ASSERT_TRUE(QFile::remove(path("out/filler")));
-    const ProcessResult rerun = cli({"-o", "out", "in"});
-    EXPECT_EQ(rerun.exitCode, 0) << rerun.standardOutput.constData();
-    EXPECT_EQ(ReadSummary(rerun.standardOutput).converted, summary.failed + notStarted);
-    EXPECT_EQ(completeResults(path("out")).size(), in.size());
-    EXPECT_EQ(ReadBytes(path("out/0000.aac")), earlier);
+TEST_F(CliMatrix, WritesFailingAsOnAFullDiskStopStartingFilesForAnyUser)
+{
+    ASSERT_TRUE(QDir().mkpath(path("out")));
+    const QString out = QFileInfo(path("out")).canonicalFilePath();
+    checkFullDisk(
+        [&] {
+            QStringList run = command({"-o", "out", "in"}, DriverUser::Self);
+            run.prepend("FAILING_WRITES_ROOM=" + QString::number(160 * 1024));
+            run.prepend("FAILING_WRITES_FOLDER=" + out);
+            run.prepend(QStringLiteral("LD_PRELOAD=" FAILING_WRITES_PATH));
+            // In a sanitizer build the library comes before the sanitizer's runtime.
+            run.prepend("ASAN_OPTIONS=" + qEnvironmentVariable("ASAN_OPTIONS") + ":verify_asan_link_order=0");
+            return RunProcess(QStringLiteral("env"), run, 120000, root_);
+        },
+        [] { return true; });
 }
 
 TEST_F(CliMatrix, KilledAtSeveralMomentsLeavesOnlyWholeResultsAndARerunFinishes)

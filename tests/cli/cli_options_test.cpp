@@ -33,6 +33,14 @@ std::string Describe(const CliOptions &o)
     return text.str();
 }
 
+std::string Joined(const std::vector<const char *> &arguments)
+{
+    std::string text;
+    for (const char *argument : arguments)
+        text += std::string(text.empty() ? "" : " ") + "[" + argument + "]";
+    return text;
+}
+
 CliOptions Parse(std::vector<const char *> arguments)
 {
     arguments.insert(arguments.begin(), "tallowmere-cli");
@@ -114,9 +122,8 @@ TEST(CliOptions, AcceptsEachOptionInEveryWayItCanBeWritten)
         {{"-", "-q"}, ConvertX([](CliOptions &o) { o.paths = {"-"}, o.output = CliOptions::Output::Quiet; })},
     };
     for (const Accepted &c : cases) {
-        const CliOptions parsed = Parse(c.arguments);
-        EXPECT_EQ(Describe(parsed), Describe(c.expected))
-            << c.arguments.size() - 1 << " arguments from " << c.arguments.front();
+        SCOPED_TRACE(Joined(c.arguments));
+        EXPECT_EQ(Describe(Parse(c.arguments)), Describe(c.expected));
     }
 }
 
@@ -135,7 +142,7 @@ TEST(CliOptions, HelpAndVersionStopTheReadingWhereTheyStand)
         {{"--bogus", "--help"}, CliOptions::Action::Invalid},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.arguments.front());
+        SCOPED_TRACE(Joined(c.arguments));
         EXPECT_EQ(Parse(c.arguments).action, c.action);
     }
 }
@@ -188,8 +195,9 @@ TEST(CliOptions, RefusesWithTheReason)
         {{"--replaygain", "--format", "m4a", "--no-tags", "x"}, "--replaygain writes tags, which --no-tags leaves out"},
     };
     for (const auto &c : cases) {
+        SCOPED_TRACE(Joined(c.arguments));
         const CliOptions parsed = Parse(c.arguments);
-        EXPECT_EQ(parsed.action, CliOptions::Action::Invalid) << c.error;
+        EXPECT_EQ(parsed.action, CliOptions::Action::Invalid);
         EXPECT_EQ(parsed.error, c.error);
     }
 }

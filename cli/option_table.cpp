@@ -80,7 +80,8 @@ constexpr std::array Rows{
     OptionRow{Version, '\0', "version", "", Nothing, "", "show the version"},
 };
 
-// The column the help starts in; a longer option head is followed by two spaces.
+// The column the help starts in. A longer option head is followed by two spaces: help2man, which
+// writes the manual page from --help, takes one space as part of the option.
 constexpr std::size_t HelpColumn = 22;
 
 std::string OptionHead(const OptionRow &row)
@@ -125,7 +126,7 @@ std::string OptionHelpLines()
     std::string text;
     for (const OptionRow &row : Rows) {
         std::string head = OptionHead(row);
-        head.resize(head.size() < HelpColumn ? HelpColumn : head.size() + 2, ' ');
+        head.resize(std::max(HelpColumn, head.size() + 2), ' ');
         text += head;
         std::string_view help = row.help;
         for (std::size_t end = help.find('\n'); end != std::string_view::npos; end = help.find('\n')) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/planned_action.h"
 
+#include "cli/json_path_bytes.h"
 #include "cli/printable_text.h"
 #include "engine/tags/folder_cover.h"
 #include "engine/tags/replaygain_tags.h"
@@ -116,11 +117,13 @@ std::string ListLine(const PlannedFile &file, const ActionRules &rules, bool jso
     const bool readsSource = action != PlannedAction::Skip && action != PlannedAction::Blocked;
     const char *name = readsSource && !CanOpen(file.source.path) ? "unreadable" : ActionName(action);
     if (json) {
-        const QJsonObject object{
+        QJsonObject object{
             {QStringLiteral("action"), QLatin1String(name)},
             {QStringLiteral("source"), QString::fromStdString(file.source.path.string())},
             {QStringLiteral("destination"), QString::fromStdString(file.destination.string())},
         };
+        AddPathBytes(object, QStringLiteral("source"), file.source.path);
+        AddPathBytes(object, QStringLiteral("destination"), file.destination);
         return QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString();
     }
     return std::string(name) + '\t' + PrintableText(file.source.path.native()) + '\t'

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/progress_reporter.h"
 
+#include "cli/json_path_bytes.h"
 #include "cli/printable_text.h"
 #include "platform/terminal.h"
 
@@ -64,6 +65,8 @@ std::string JsonLine(const FileReport &report)
         {QStringLiteral("audio_seconds"), std::round(report.audioSeconds * 1000) / 1000},
         {QStringLiteral("wall_seconds"), std::round(report.wallSeconds * 1000) / 1000},
     };
+    AddPathBytes(object, QStringLiteral("source"), report.source);
+    AddPathBytes(object, QStringLiteral("destination"), report.destination);
     return QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString();
 }
 

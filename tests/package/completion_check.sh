@@ -44,7 +44,7 @@ expect() {
 expect "--output --overwrite" tallowmere-cli --o
 expect "--keep-tree" tallowmere-cli --k
 expect "--jobs --json" tallowmere-cli --j
-expect "--base --bitrate --ext --format --help --id3 --jobs --json --keep-tree --list --no-playlists --no-tags --output --overwrite --portable-names --quiet --replaygain --shard --time-limit --update --version -b -j -o -u" tallowmere-cli -
+expect "--base --bitrate --ext --format --help --id3 --jobs --json --keep-tree --list --no-playlists --no-tags --output --overwrite --portable-names --quiet --rename-clashes --replaygain --shard --time-limit --update --version -b -h -j -o -q -u" tallowmere-cli -
 expect "--format" tallowmere-cli --f
 expect "aac m4a" tallowmere-cli --format ""
 expect "" tallowmere-cli --shard ""

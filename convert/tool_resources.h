@@ -10,8 +10,8 @@
 
 /**
  * Resource ids of the tool programs the application carries: our AAC encoder. The MP3
- * decoder is the installed lame (convert/installed_decoder.h); 101, its id when it was
- * carried too, stays free for a Windows build, which has no package manager to bring it.
+ * decoder is copied from the installed lame (convert/installed_decoder.h); 101 stays free
+ * for it in a Windows build, which has no package manager to bring it (convert/CMakeLists.txt).
  */
 namespace ToolResource {
 inline constexpr int Aacenc = 102; ///< the AAC encoder

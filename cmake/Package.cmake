@@ -48,7 +48,8 @@ at the end of the run with its reason.
 tallowmere-cli converts whole libraries without a window, on every
 processor, into AAC or into M4A files that keep the tags and the cover.")
 # Depends comes from dpkg-shlibdeps, run by cmake/PackageDepends.cmake when cpack starts,
-# so that it also covers the tools the window carries inside itself.
+# so that it also covers the tool the window carries inside itself, and names lame, whose
+# installed program the window copies as its decoder.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
 set(depends_config ${PROJECT_BINARY_DIR}/packaging/CPackDepends.cmake)
 set(CPACK_PROJECT_CONFIG_FILE ${depends_config})

@@ -1,8 +1,9 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Read by cpack before it makes the Debian package: sets Depends from dpkg-shlibdeps on
-# every program the package installs and on the two tools the window writes out at run
-# time (lame and aacenc), which no scan of the installed files can see.
-#   TALLOWMERE_PACKAGE_BINARIES   the built programs and the tool images that were embedded
+# every program the package installs and on the tool the window carries and writes out at
+# run time (aacenc), which no scan of the installed files can see, and adds the package lame,
+# whose installed program the window copies and runs as its MP3 decoder.
+#   TALLOWMERE_PACKAGE_BINARIES   the built programs and the tool image that was embedded
 #   TALLOWMERE_SHLIBDEPS_FOLDER   a scratch folder; dpkg-shlibdeps wants debian/control there
 if(NOT CPACK_GENERATOR STREQUAL "DEB")
   return()
@@ -20,5 +21,5 @@ execute_process(
 if(NOT shlibdeps_status EQUAL 0 OR NOT shlibdeps_output MATCHES "^shlibs:Depends=(.+)$")
   message(FATAL_ERROR "dpkg-shlibdeps failed on ${TALLOWMERE_PACKAGE_BINARIES}:\n${shlibdeps_error}")
 endif()
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "${CMAKE_MATCH_1}")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "${CMAKE_MATCH_1}, lame")
 message(STATUS "Depends: ${CPACK_DEBIAN_PACKAGE_DEPENDS}")

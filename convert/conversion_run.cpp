@@ -159,20 +159,8 @@ void ConversionRun::start(const QString &procedureText)
     trap.run([&] { platform::RemoveStaleStagedFiles(QFile::encodeName(temp_).toStdString(), {".mp3", ".nfo"}); });
     const QString lame = tempPath(LameFileName(style));
     const QString aacenc = tempPath(AacencFileName(style));
-    // Set when a tool or the script in TEMP may be someone else's: nothing is run then.
-    bool foreign = false;
-    auto staged = [&](StagedFile file) { foreign = foreign || file == StagedFile::Foreign; };
-    QByteArray image;
-    trap.run(110, [&] { image = LoadToolResource(ToolResource::Lame); });
-    trap.run(112, [&] { staged(StageTool(image, lame)); });
-    trap.run(114, [&] { image = LoadToolResource(ToolResource::Aacenc); });
-    trap.run(116, [&] { staged(StageTool(image, aacenc)); });
-    trap.run(118, [] { QCoreApplication::processEvents(); });
-
     const QString scriptPath = tempPath(ScriptFileName(style));
-    trap.run(132, [&] { staged(StageScript(ConversionScriptText(temp_, style), scriptPath)); });
-    if (foreign) {
-        trap.run(134, [&] { throw ForeignToolsError(temp_); });
+    if (!stageTools(trap, lame, aacenc, scriptPath)) {
         trap.run([&] { lock_.release(); });
         temp_.clear();
         trap.run(194, [&] { view_.setBusy(false); });
@@ -228,6 +216,30 @@ void ConversionRun::start(const QString &procedureText)
     trap.run(198, [&] { view_.setProgressText(QStringLiteral("Progress Bar")); });
     trap.run(200, [&] { view_.message(ClosingMessage(count, failed, view_.messageLineLength(), failedList)); });
     finish();
+}
+
+bool ConversionRun::stageTools(ErrorTrap &trap, const QString &lame, const QString &aacenc, const QString &scriptPath)
+{
+    // Without a decoder that can be trusted, nothing is staged: its failure is the run's report.
+    QByteArray image;
+    bool decoderRead = false;
+    trap.run(110, [&] {
+        image = LoadInstalledDecoder(options_.decoderSource);
+        decoderRead = true;
+    });
+    if (!decoderRead)
+        return false;
+    // Set when a tool or the script in TEMP may be someone else's: nothing is run then.
+    bool foreign = false;
+    auto staged = [&](StagedFile file) { foreign = foreign || file == StagedFile::Foreign; };
+    trap.run(112, [&] { staged(StageTool(image, lame)); });
+    trap.run(114, [&] { image = LoadToolResource(ToolResource::Aacenc); });
+    trap.run(116, [&] { staged(StageTool(image, aacenc)); });
+    trap.run(118, [] { QCoreApplication::processEvents(); });
+    trap.run(132, [&] { staged(StageScript(ConversionScriptText(temp_, options_.style), scriptPath)); });
+    if (foreign)
+        trap.run(134, [&] { throw ForeignToolsError(temp_); });
+    return !foreign;
 }
 
 QString ConversionRun::tempPath(const QString &name) const

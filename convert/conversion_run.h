@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "convert/installed_decoder.h"
 #include "platform/file_lock.h"
 #include "platform/file_system.h"
 #include "platform/path_style.h"
@@ -67,6 +68,8 @@ public:
          */
         int timeLimitMilliseconds = 30000;
         int timeLimitMillisecondsPerAudioMinute = 30000;
+        /** The installed decoder that each run copies into TEMP. */
+        QString decoderSource = QLatin1String(InstalledLamePath);
     };
 
     ConversionRun(ConversionView &view, Dialogs &dialogs, Options options);
@@ -122,6 +125,12 @@ private:
         }
     };
 
+    /**
+     * Stages the decoder, the encoder and the script in TEMP; false, with the failure reported,
+     * when nothing may be run: the installed decoder is missing or not trusted (then nothing is
+     * staged), or a file in TEMP is someone else's.
+     */
+    bool stageTools(class ErrorTrap &trap, const QString &lame, const QString &aacenc, const QString &scriptPath);
     ItemOutcome convertItem(class ErrorTrap &trap, const QString &command, int index, int count, const QString &source);
     /**
      * Runs a step of the item away from the window's thread (RunOffWindowThread); false when it

@@ -23,10 +23,10 @@ StagedFile StageTool(const QByteArray &image, const QString &path)
     return StageFile(image, path, 0700, ExistingFile::KeepWhenTrusted);
 }
 
-StagedFile StageTools(const QString &tempFolder, PathStyle style)
+StagedFile StageTools(const QString &tempFolder, PathStyle style, const QString &decoderSource)
 {
-    const StagedFile lame
-        = StageTool(LoadToolResource(ToolResource::Lame), TempFilePath(tempFolder, LameFileName(style), style));
+    const QByteArray decoder = LoadInstalledDecoder(decoderSource);
+    const StagedFile lame = StageTool(decoder, TempFilePath(tempFolder, LameFileName(style), style));
     const StagedFile aacenc
         = StageTool(LoadToolResource(ToolResource::Aacenc), TempFilePath(tempFolder, AacencFileName(style), style));
     return lame == StagedFile::Ours && aacenc == StagedFile::Ours ? StagedFile::Ours : StagedFile::Foreign;

@@ -1,15 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "convert/installed_decoder.h"
 #include "convert/staged_file.h"
 #include "platform/path_style.h"
 
 #include <QByteArray>
 #include <QString>
 
-/** Resource ids of the two tool programs the application carries. */
+/**
+ * Resource ids of the tool programs the application carries: our AAC encoder. The MP3
+ * decoder is copied from the installed lame (convert/installed_decoder.h); 101 stays free
+ * for it in a Windows build, which has no package manager to bring it (convert/CMakeLists.txt).
+ */
 namespace ToolResource {
-inline constexpr int Lame = 101; ///< the MP3 decoder
 inline constexpr int Aacenc = 102; ///< the AAC encoder
 } // namespace ToolResource
 
@@ -24,5 +28,11 @@ QByteArray LoadToolResource(int id);
  */
 StagedFile StageTool(const QByteArray &image, const QString &path);
 
-/** Stages both tools into the TEMP folder under the style's file names, decoder first; Foreign when either is. */
-StagedFile StageTools(const QString &tempFolder, PathStyle style = NativePathStyle);
+/**
+ * Stages both tools into the TEMP folder under the style's file names, decoder first: the
+ * decoder copied from the installed program at decoderSource (LoadInstalledDecoder, whose
+ * AppError stops the staging before anything is written), the encoder from its resource.
+ * Foreign when either is.
+ */
+StagedFile StageTools(const QString &tempFolder, PathStyle style = NativePathStyle,
+                      const QString &decoderSource = QLatin1String(InstalledLamePath));

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Bad input through the real window and the embedded lame and aacenc: sources that are
+// Bad input through the real window and the installed lame and the embedded aacenc: sources that are
 // not what they claim, sources and folders that vanish during a run, names that a
 // command line could misread, a gigabyte of nothing, ten thousand items. In every case
 // nothing is lost and the window converts again afterwards.

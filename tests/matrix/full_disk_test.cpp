@@ -95,7 +95,8 @@ void FullDiskTest::tempFolderFillsUp()
 {
     MatrixScene scene;
     // The tools are many MB in a sanitizer build: the file system holds them and 8 MB besides.
-    const qint64 tools = LoadToolResource(ToolResource::Lame).size() + LoadToolResource(ToolResource::Aacenc).size();
+    const qint64 tools
+        = QFileInfo(QLatin1String(InstalledLamePath)).size() + LoadToolResource(ToolResource::Aacenc).size();
     const SmallFileSystem disk(scene.temp, 8 * 1024 + tools / Kilobyte);
     if (!disk.mounted())
         QSKIP("tmpfs cannot be mounted here");

@@ -1,10 +1,11 @@
 #!/bin/sh
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Fails when a library linked by a program in the package, or by one of the two tools the
-# window writes out at run time (lame and aacenc), comes from a Debian package that the
-# package's Depends does not name, neither itself nor through a package it names that depends
-# on it. Only the libraries a file names itself (NEEDED) count; what those libraries need,
-# their own packages bring.
+# Fails when Depends does not name lame, whose installed program the window copies as its
+# decoder, or when a library linked by a program in the package, or by one of the two tools
+# the window writes out at run time (the copy of lame and aacenc), comes from a Debian package
+# that the package's Depends does not name, neither itself nor through a package it names that
+# depends on it. Only the libraries a file names itself (NEEDED) count; what those libraries
+# need, their own packages bring.
 #
 #   depends_check.sh <package.deb> <tool_export>
 set -eu
@@ -21,7 +22,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/tallowmere-depends.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 dpkg-deb -x "$deb" "$work/root"
 mkdir "$work/tools"
-"$tool_export" "$work/tools" || fail "the embedded tools could not be written out"
+"$tool_export" "$work/tools" || fail "the tools could not be written out"
 [ -x "$work/tools/lame" ] && [ -x "$work/tools/aacenc" ] || fail "tool_export did not write lame and aacenc"
 
 # Package names in a Depends field, alternatives included, without versions or architectures.
@@ -30,6 +31,7 @@ names() {
 }
 depends=$(dpkg-deb -f "$deb" Depends | names)
 echo "Depends: $(echo "$depends" | tr '\n' ' ')"
+echo "$depends" | grep -qxF lame || fail "Depends does not name lame, whose program the window copies as its decoder"
 # A package Depends names brings the packages it depends on itself: Debian's libtag1v5, which
 # dpkg-shlibdeps names for libtag.so.1, depends on libtag1v5-vanilla, which holds that file.
 brought=$(for package in $depends; do dpkg-query -W -f='${Depends}\n' "$package" 2>/dev/null || true; done | names)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Writes the two tool programs the window carries inside itself into a folder, the way a
-// conversion run stages them, so the libraries they link can be listed.
+// Writes the two tool programs a conversion run stages into a folder, the way the run stages
+// them (the installed lame copied, aacenc from inside the program), so the libraries they link
+// can be listed.
 //   tool_export <folder>
 #include "convert/tool_resources.h"
 

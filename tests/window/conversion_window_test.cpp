@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The conversion run through the real window, with the embedded lame and aacenc, on MP3
+// The conversion run through the real window, with the installed lame and the embedded aacenc, on MP3
 // files made from synthesized tones. Every result is checked with ffprobe.
 #include "form_fixture.h"
 

@@ -15,6 +15,7 @@
 #include "cli/run_summary.h"
 #include "engine/audio/processor_share.h"
 #include "engine/results/result_publishing.h"
+#include "platform/absolute_path.h"
 #include "platform/held_folder.h"
 #include "platform/name_refusing_file_system.h"
 #include "platform/processor_count.h"
@@ -138,8 +139,7 @@ int main(int argc, char **argv)
             return cli::ExitStatus::Usage;
         }
         for (const cli::PlannedFile &file : plan.files)
-            playlistTargets.results.emplace(file.source.path,
-                                            std::filesystem::absolute(file.destination).lexically_normal());
+            playlistTargets.results.emplace(file.source.path, platform::AbsoluteNormalPath(file.destination));
     }
     if (sharded) {
         plan.files = cli::ShardOf(std::move(plan.files), options.shardIndex, options.shardCount);

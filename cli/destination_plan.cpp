@@ -2,6 +2,7 @@
 #include "cli/destination_plan.h"
 
 #include "cli/portable_name.h"
+#include "platform/absolute_path.h"
 #include "platform/case_folding.h"
 #include "platform/comparable_path.h"
 
@@ -22,19 +23,6 @@ std::filesystem::path ResultName(const std::filesystem::path &source, const std:
     std::filesystem::path name = source.filename();
     name.replace_extension(extension);
     return name;
-}
-
-std::filesystem::path AbsoluteNormal(const std::filesystem::path &path)
-{
-    std::error_code error;
-    std::filesystem::path absolute = std::filesystem::absolute(path, error);
-    if (error)
-        absolute = path;
-    absolute = absolute.lexically_normal();
-    // "/music/" and "/music" are one folder.
-    if (absolute.has_relative_path() && absolute.filename().empty())
-        absolute = absolute.parent_path();
-    return absolute;
 }
 
 // `relative` with each of its folders' names made portable.
@@ -63,7 +51,7 @@ void NumberTakenResults(const std::vector<SourceFile> &sources, const std::set<s
     for (auto &[identity, members] : meeting) {
         std::vector<std::pair<std::string, std::size_t>> ordered; // absolute source path, index
         for (const std::size_t i : members)
-            ordered.emplace_back(AbsoluteNormal(sources[i].path).native(), i);
+            ordered.emplace_back(platform::AbsoluteNormalPath(sources[i].path).native(), i);
         std::sort(ordered.begin(), ordered.end());
         const std::size_t keeps = sourceNames.contains(identity) ? 0 : 1;
         for (std::size_t k = keeps; k < ordered.size(); ++k) {
@@ -129,10 +117,12 @@ std::filesystem::path PlacedPath(const SourceFile &source, const std::filesystem
     if (!rules.outputFolder.empty()) {
         std::filesystem::path below;
         if (rules.keepTree && !rules.base.empty())
-            below = AbsoluteNormal(source.path).parent_path().lexically_relative(AbsoluteNormal(rules.base));
+            below = platform::AbsoluteNormalPath(source.path)
+                        .parent_path()
+                        .lexically_relative(platform::AbsoluteNormalPath(rules.base));
         else if (rules.keepTree && !source.root.empty())
             below = source.path.parent_path().lexically_relative(source.root);
-        folder = AbsoluteNormal(rules.outputFolder)
+        folder = platform::AbsoluteNormalPath(rules.outputFolder)
             / (rules.portableNames ? PortableFolders(below, rules.nameBytes) : below);
     }
     return (folder / (rules.portableNames ? std::filesystem::path(PortableName(name.string(), rules.nameBytes)) : name))
@@ -146,8 +136,8 @@ std::filesystem::path ResultPath(const SourceFile &source, const PlacementRules 
 
 bool LiesBelow(const std::filesystem::path &path, const std::filesystem::path &folder)
 {
-    const std::filesystem::path absolutePath = AbsoluteNormal(path);
-    const std::filesystem::path absoluteFolder = AbsoluteNormal(folder);
+    const std::filesystem::path absolutePath = platform::AbsoluteNormalPath(path);
+    const std::filesystem::path absoluteFolder = platform::AbsoluteNormalPath(folder);
     const auto [stop, pathStop]
         = std::mismatch(absoluteFolder.begin(), absoluteFolder.end(), absolutePath.begin(), absolutePath.end());
     return stop == absoluteFolder.end() && pathStop != absolutePath.end();

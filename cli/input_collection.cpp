@@ -1,27 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/input_collection.h"
 
+#include "engine/tags/ascii_text.h"
+#include "platform/absolute_path.h"
 #include "platform/read_only_file.h"
 
 #include <algorithm>
 #include <optional>
-#include <cctype>
 #include <set>
 #include <unordered_map>
 
 namespace cli {
 
 namespace {
-
-std::filesystem::path Absolute(const std::filesystem::path &path)
-{
-    std::error_code error;
-    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
-    std::filesystem::path normal = (error ? path : absolute).lexically_normal();
-    if (!normal.has_filename() && normal.has_relative_path())
-        normal = normal.parent_path(); // "music/" names the folder "music"
-    return normal;
-}
 
 const std::vector<std::string> PlaylistExtensions = {"m3u", "m3u8"};
 
@@ -138,11 +129,8 @@ bool HasWantedExtension(const std::filesystem::path &path, const std::vector<std
     const std::size_t dot = name.rfind('.');
     if (dot == std::string::npos || dot == 0)
         return false;
-    const std::string_view extension = std::string_view(name).substr(dot + 1);
-    return std::any_of(extensions.begin(), extensions.end(), [extension](const std::string &wanted) {
-        return std::equal(extension.begin(), extension.end(), wanted.begin(), wanted.end(),
-                          [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
-    });
+    const std::string extension = engine::AsciiLowercase(std::string_view(name).substr(dot + 1));
+    return std::find(extensions.begin(), extensions.end(), extension) != extensions.end();
 }
 
 CollectedInputs CollectInputs(const std::vector<std::string> &paths, const std::vector<std::string> &extensions,
@@ -151,7 +139,7 @@ CollectedInputs CollectInputs(const std::vector<std::string> &paths, const std::
     CollectedInputs inputs;
     Walk walk(extensions, outputFolder, inputs);
     for (const std::string &given : paths) {
-        const std::filesystem::path path = Absolute(given);
+        const std::filesystem::path path = platform::AbsoluteNormalPath(given);
         std::error_code error;
         const std::filesystem::file_status status = std::filesystem::status(path, error);
         // Only a path that is not there is missing; one behind a folder this user may not enter is unreadable.

@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/playlist_mirror.h"
 
+#include "platform/absolute_path.h"
 #include "platform/comparable_path.h"
+#include "platform/read_only_file.h"
 #include "platform/staged_file.h"
 
 #include <algorithm>
-#include <fstream>
 #include <iterator>
 #include <optional>
 #include <system_error>
@@ -80,15 +81,6 @@ std::optional<std::string> RewrittenEntry(std::string_view line, const std::file
     return entry;
 }
 
-std::string ReadAll(const std::filesystem::path &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!in.good() && !in.eof())
-        throw std::runtime_error("cannot read it");
-    return bytes;
-}
-
 } // namespace
 
 PlaylistPlan PlanPlaylists(const std::vector<SourceFile> &playlists, const std::vector<PlannedFile> &files,
@@ -153,9 +145,9 @@ std::vector<std::string> WritePlaylists(const std::vector<PlannedPlaylist> &play
     std::vector<std::string> failures;
     for (const PlannedPlaylist &playlist : playlists) {
         try {
-            const std::string bytes
-                = RewritePlaylist(ReadAll(playlist.source), playlist.source.parent_path(),
-                                  std::filesystem::absolute(playlist.destination).parent_path(), targets);
+            const std::string bytes = RewritePlaylist(
+                platform::ReadWholeFile(platform::ReadOnlyFile(playlist.source)), playlist.source.parent_path(),
+                platform::AbsoluteNormalPath(playlist.destination).parent_path(), targets);
             const std::filesystem::path destination
                 = output ? output->reach(playlist.destination) : playlist.destination;
             std::filesystem::create_directories(destination.parent_path());

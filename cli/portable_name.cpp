@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/portable_name.h"
 
+#include "engine/tags/ascii_text.h"
 #include "engine/tags/tag_text.h"
 #include "platform/name_refusing_file_system.h"
+#include "platform/utf8.h"
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 
 namespace cli {
 
@@ -31,9 +32,7 @@ void DropTrailingDotsAndSpaces(std::string &name)
 
 bool IsReservedDeviceName(std::string_view stem)
 {
-    std::string upper(stem);
-    std::transform(upper.begin(), upper.end(), upper.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    const std::string upper = engine::AsciiUppercase(stem);
     constexpr std::array<std::string_view, 4> plain{"CON", "PRN", "AUX", "NUL"};
     if (std::find(plain.begin(), plain.end(), upper) != plain.end())
         return true;
@@ -77,10 +76,11 @@ std::string PortableName(std::string_view raw, std::size_t maxBytes)
     portable.reserve(name.size());
     for (std::size_t i = 0; i < name.size(); ++i) {
         const auto c = static_cast<unsigned char>(name[i]);
-        // C0 and C1 control characters (U+0080 to U+009F are 0xC2 0x80 to 0xC2 0x9F), DEL, refused ones.
-        const bool c1 = c == 0xC2 && i + 1 < name.size() && static_cast<unsigned char>(name[i + 1]) <= 0x9F;
+        // C0 and C1 control characters, DEL, refused ones.
+        const platform::Utf8Character character = platform::DecodeUtf8(name, i);
+        const bool c1 = character.length != 0 && platform::IsC1Control(character.codePoint);
         if (c1)
-            ++i;
+            i += character.length - 1;
         portable
             += c < 0x20 || c == 0x7F || c1 || platform::RefusedNameCharacters.find(name[i]) != std::string_view::npos
             ? '_'

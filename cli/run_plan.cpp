@@ -4,6 +4,7 @@
 #include "cli/portable_file_system.h"
 #include "cli/printable_text.h"
 #include "cli/run_summary.h"
+#include "platform/absolute_path.h"
 #include "platform/name_refusing_file_system.h"
 
 #include <algorithm>
@@ -87,8 +88,7 @@ std::variant<RunPlan, int> PlanRun(const CliOptions &options)
             return ExitStatus::Usage;
         }
         for (const PlannedFile &file : run.destinations.files)
-            run.playlistTargets.results.emplace(file.source.path,
-                                                std::filesystem::absolute(file.destination).lexically_normal());
+            run.playlistTargets.results.emplace(file.source.path, platform::AbsoluteNormalPath(file.destination));
     }
     if (options.shardCount > 1)
         run.destinations.files = ShardOf(std::move(run.destinations.files), options.shardIndex, options.shardCount);

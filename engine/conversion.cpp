@@ -35,9 +35,6 @@ namespace engine {
 namespace {
 
 constexpr std::int64_t ToleranceFrames = 2;
-// The highest rate audio is recorded at (768 kHz); a header claiming more is damaged, and
-// resampling from it would take minutes and gigabytes within a single call.
-constexpr int MaxSourceSampleRate = 768000;
 
 using Stopped = SourceDecoder::Stopped;
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 
 namespace platform {
 
@@ -64,5 +65,11 @@ private:
     int fd_ = -1;
     FileSnapshot opened_;
 };
+
+/**
+ * The bytes of `file` from its start to its size when opened (fewer when it has shrunk since).
+ * Throws std::system_error (errno) when a read fails.
+ */
+std::string ReadWholeFile(const ReadOnlyFile &file);
 
 } // namespace platform

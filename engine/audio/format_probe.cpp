@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/audio/format_probe.h"
 
+#include "engine/bitstream/id3v2_tag_length.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
@@ -16,31 +18,15 @@ namespace {
 
 // FFmpeg's own largest probe window.
 constexpr std::size_t ProbeWindow = 1 << 20;
-constexpr std::size_t Id3HeaderSize = 10;
-
-/** The bytes an ID3v2 tag takes when its 10-byte header is given; 0 when it is not one. */
-std::uint64_t Id3v2TagSize(const unsigned char *header)
-{
-    if (header[0] != 'I' || header[1] != 'D' || header[2] != '3' || header[3] == 0xff || header[4] == 0xff)
-        return 0;
-    std::uint64_t size = 0;
-    for (std::size_t i = 6; i < Id3HeaderSize; ++i) {
-        if (header[i] & 0x80)
-            return 0;
-        size = size << 7 | header[i];
-    }
-    const bool footer = header[5] & 0x10;
-    return Id3HeaderSize + size + (footer ? Id3HeaderSize : 0);
-}
 
 /** Up to the probe window of bytes after the ID3v2 tags at the start, with FFmpeg's padding after them. */
 std::vector<unsigned char> BytesAfterTags(const std::filesystem::path &file)
 {
     std::ifstream in(file, std::ios::binary);
     std::uint64_t offset = 0;
-    unsigned char header[Id3HeaderSize];
+    unsigned char header[Id3v2HeaderSize];
     while (in.seekg(static_cast<std::streamoff>(offset)) && in.read(reinterpret_cast<char *>(header), sizeof header)) {
-        const std::uint64_t tag = Id3v2TagSize(header);
+        const std::uint64_t tag = Id3v2TagLength(header);
         if (tag == 0)
             break;
         offset += tag;

@@ -14,7 +14,10 @@ struct SwrContext;
 
 namespace engine {
 
-/** The highest source sample rate taken (768 kHz); a resampler for a far higher one takes minutes to set up. */
+/**
+ * The highest sample rate a source may claim (768 kHz, the highest audio is recorded at): a header
+ * claiming more is damaged, and a resampler from it takes minutes and gigabytes to set up.
+ */
 inline constexpr int MaxSourceSampleRate = 768000;
 
 /**

@@ -69,11 +69,11 @@ SourceDecoder::SourceDecoder(const platform::ReadOnlyFile &file, const std::file
 {
     if (file.size() == 0)
         throw ConversionFailure(FailureKind::SourceDamaged, "the file is empty");
-    const std::optional<WavDataChunk> wavData = FindWavDataChunk(name);
+    const ReadBytesAt readSource
+        = [&file](std::uint64_t offset, void *data, std::size_t count) { return file.readAt(offset, data, count); };
+    const std::optional<WavDataChunk> wavData = FindWavDataChunk(file.size(), readSource);
     const bool bogusWavSize = wavData && HasBogusDataSize(*wavData);
-    hiddenTag_ = FindApeTag(file.size(), [&file](std::uint64_t offset, void *data, std::size_t count) {
-        return file.readAt(offset, data, count);
-    });
+    hiddenTag_ = FindApeTag(file.size(), readSource);
     openContainer(name, bogusWavSize);
     // libavformat's readers of every other format that may end in an APEv2 tag read it (and its
     // cover) and stop their audio before it; MP3's reader takes it for audio, so only it is not shown it.

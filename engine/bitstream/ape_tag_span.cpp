@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/bitstream/ape_tag_span.h"
 
+#include "engine/bitstream/byte_order.h"
+
 #include <cstring>
 
 namespace engine {

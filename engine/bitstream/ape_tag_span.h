@@ -18,12 +18,6 @@ struct ApeTagSpan
     std::uint32_t itemCount = 0;
 };
 
-/** A number stored in four bytes, least significant first, as APEv2 stores them. */
-inline std::uint32_t LittleEndian32(const unsigned char *bytes)
-{
-    return bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (static_cast<std::uint32_t>(bytes[3]) << 24);
-}
-
 /**
  * The APEv2 tag at the end of a file of `size` bytes read through `read`, or just before an ID3v1
  * tag there, as taggers write it after MP3 audio. Nothing when there is none or its footer cannot

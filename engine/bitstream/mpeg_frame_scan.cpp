@@ -2,6 +2,7 @@
 #include "engine/bitstream/mpeg_frame_scan.h"
 
 #include "engine/bitstream/ape_tag_span.h"
+#include "engine/bitstream/byte_order.h"
 
 #include <algorithm>
 #include <array>
@@ -127,11 +128,6 @@ private:
     bool failed_ = false;
 };
 
-std::uint32_t BigEndian32(const unsigned char *b)
-{
-    return (std::uint32_t(b[0]) << 24) | (b[1] << 16) | (b[2] << 8) | b[3];
-}
-
 // The Xing/Info header of a frame, when it has one: the frame count it declares (0 when it
 // declares none) and the LAME encoder delay and padding.
 struct GaplessHeader
@@ -174,7 +170,7 @@ std::optional<GaplessHeader> ReadGaplessHeader(const unsigned char *frame, const
 
 std::uint64_t Id3v2Size(FileWindow &file)
 {
-    const unsigned char *tag = file.at(0, 10);
+    const unsigned char *tag = file.at(0, Id3v2HeaderSize);
     return tag ? Id3v2TagLength(tag) : 0;
 }
 
@@ -210,16 +206,6 @@ MpegFrameScan ScanMpegFrames(const std::filesystem::path &path)
     std::ifstream in(path, std::ios::binary | std::ios::ate);
     const std::uint64_t size = in.good() ? static_cast<std::uint64_t>(in.tellg()) : 0;
     return ScanMpegFrames(size, StreamReader(in));
-}
-
-std::uint64_t Id3v2TagLength(const unsigned char *header)
-{
-    if (std::memcmp(header, "ID3", 3) != 0)
-        return 0;
-    // Four bytes of seven bits; a footer (flag 0x10) repeats the header after the frames.
-    const std::uint64_t size
-        = (header[6] & 0x7F) << 21 | (header[7] & 0x7F) << 14 | (header[8] & 0x7F) << 7 | (header[9] & 0x7F);
-    return 10 + size + ((header[5] & 0x10) ? 10 : 0);
 }
 
 MpegFrameScan ScanMpegFrames(std::uint64_t size, const ReadBytesAt &read)

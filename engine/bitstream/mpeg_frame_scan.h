@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "engine/bitstream/id3v2_tag_length.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -38,11 +40,6 @@ ReadBytesAt StreamReader(std::istream &in);
  */
 MpegFrameScan ScanMpegFrames(const std::filesystem::path &file);
 
-/**
- * The length of the ID3v2 tag whose first ten bytes are `header` (its header, its frames and its
- * footer when it has one), which the audio after it starts behind; 0 when they start no tag.
- */
-std::uint64_t Id3v2TagLength(const unsigned char *header);
 /** The same walk over `size` bytes read through `read`, which may throw to abandon the scan. */
 MpegFrameScan ScanMpegFrames(std::uint64_t size, const ReadBytesAt &read);
 

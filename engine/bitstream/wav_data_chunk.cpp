@@ -1,45 +1,36 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/bitstream/wav_data_chunk.h"
 
+#include "engine/bitstream/byte_order.h"
+
 #include <array>
 #include <cstring>
-#include <fstream>
 
 namespace engine {
 
-namespace {
-
-std::uint32_t LittleEndian32(const unsigned char *bytes)
+std::optional<WavDataChunk> FindWavDataChunk(std::uint64_t size, const ReadBytesAt &read)
 {
-    return bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (std::uint32_t(bytes[3]) << 24);
-}
-
-} // namespace
-
-std::optional<WavDataChunk> FindWavDataChunk(const std::filesystem::path &file)
-{
-    std::ifstream in(file, std::ios::binary);
+    const auto readWhole = [&read](std::uint64_t offset, auto &bytes) {
+        return read(offset, bytes.data(), bytes.size()) == static_cast<std::int64_t>(bytes.size());
+    };
     std::array<unsigned char, 12> riff{};
-    if (!in.read(reinterpret_cast<char *>(riff.data()), riff.size()) || std::memcmp(riff.data(), "RIFF", 4) != 0
-        || std::memcmp(riff.data() + 8, "WAVE", 4) != 0)
+    if (!readWhole(0, riff) || std::memcmp(riff.data(), "RIFF", 4) != 0 || std::memcmp(riff.data() + 8, "WAVE", 4) != 0)
         return std::nullopt;
-    in.seekg(0, std::ios::end);
     WavDataChunk chunk;
-    chunk.fileSize = static_cast<std::uint64_t>(in.tellg());
+    chunk.fileSize = size;
     std::uint64_t position = riff.size();
     std::array<unsigned char, 8> header{};
     while (position + header.size() <= chunk.fileSize) {
-        in.seekg(static_cast<std::streamoff>(position));
-        if (!in.read(reinterpret_cast<char *>(header.data()), header.size()))
+        if (!readWhole(position, header))
             return std::nullopt;
-        const std::uint32_t size = LittleEndian32(header.data() + 4);
+        const std::uint32_t chunkSize = LittleEndian32(header.data() + 4);
         position += header.size();
         if (std::memcmp(header.data(), "data", 4) == 0) {
             chunk.offset = position;
-            chunk.headerSize = size;
+            chunk.headerSize = chunkSize;
             return chunk;
         }
-        position += size + (size & 1); // chunks are padded to an even size
+        position += chunkSize + (chunkSize & 1); // chunks are padded to an even size
     }
     return std::nullopt;
 }

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "engine/bitstream/mpeg_frame_scan.h"
+
 #include <cstdint>
-#include <filesystem>
 #include <optional>
 
 namespace engine {
@@ -15,8 +16,11 @@ struct WavDataChunk
     std::uint64_t fileSize = 0;
 };
 
-/** The data chunk of a RIFF WAVE file; nothing when the file is no WAV file or has no data chunk. */
-std::optional<WavDataChunk> FindWavDataChunk(const std::filesystem::path &file);
+/**
+ * The data chunk of a RIFF WAVE file of `size` bytes read through `read`; nothing when it is no
+ * WAV file, has no data chunk or a read falls short.
+ */
+std::optional<WavDataChunk> FindWavDataChunk(std::uint64_t size, const ReadBytesAt &read);
 
 /**
  * True when the data size in the header cannot be the real one, so the samples are read to the

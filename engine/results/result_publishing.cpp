@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/results/result_publishing.h"
 
+#include "platform/absolute_path.h"
 #include "platform/case_folding.h"
 
 #include <stdexcept>
@@ -12,7 +13,7 @@ namespace {
 // Folded as the destination plan compares names where the file system ignores letter case.
 std::string FoldedName(const std::filesystem::path &name)
 {
-    return platform::CaseFolded(std::filesystem::absolute(name).lexically_normal().native());
+    return platform::CaseFolded(platform::AbsoluteNormalPath(name).native());
 }
 
 } // namespace

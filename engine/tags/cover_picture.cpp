@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/tags/cover_picture.h"
 
+#include "engine/bitstream/byte_order.h"
+
 namespace engine {
 
 namespace {
@@ -10,11 +12,10 @@ constexpr std::string_view JpegEnd("\xFF\xD9", 2);
 constexpr std::string_view PngSignature("\x89PNG\r\n\x1A\n", 8);
 constexpr std::string_view PngEnd("IEND\xAE\x42\x60\x82", 8);
 
-int BigEndian(std::string_view bytes, std::size_t at, std::size_t count)
+// A size field; one too large for an int counts as none.
+int SizeField(std::string_view bytes, std::size_t at, std::size_t count)
 {
-    long long value = 0;
-    for (std::size_t i = 0; i < count; ++i)
-        value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+    const std::uint64_t value = engine::BigEndian(reinterpret_cast<const unsigned char *>(bytes.data()) + at, count);
     return value > 0x7FFFFFFF ? 0 : static_cast<int>(value);
 }
 
@@ -30,14 +31,14 @@ void ReadJpegSize(std::string_view bytes, int &width, int &height)
             ++at;
             continue;
         }
-        const int length = BigEndian(bytes, at + 2, 2);
+        const int length = SizeField(bytes, at + 2, 2);
         const bool startOfFrame
             = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
         if (startOfFrame) {
             if (at + 9 > bytes.size())
                 return;
-            height = BigEndian(bytes, at + 5, 2);
-            width = BigEndian(bytes, at + 7, 2);
+            height = SizeField(bytes, at + 5, 2);
+            width = SizeField(bytes, at + 7, 2);
             return;
         }
         if (marker == 0xDA || length < 2) // the image data starts before any frame header
@@ -107,8 +108,8 @@ CoverPicture PictureFromImageBytes(std::string bytes)
         picture.kind = CoverPicture::Kind::Png;
         // The first chunk is IHDR: its width and height follow its length and name.
         if (view.size() >= 24 && view.substr(12, 4) == "IHDR") {
-            picture.width = BigEndian(view, 16, 4);
-            picture.height = BigEndian(view, 20, 4);
+            picture.width = SizeField(view, 16, 4);
+            picture.height = SizeField(view, 20, 4);
         }
     } else {
         picture.kindName = OtherKindName(view);

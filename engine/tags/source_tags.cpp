@@ -213,17 +213,7 @@ std::optional<CoverPicture> ChosenPicture(const std::vector<TaggedPicture> &pict
 std::optional<CoverPicture> ReadImageFile(const std::filesystem::path &path, std::string &problem)
 {
     try {
-        const platform::ReadOnlyFile file(path);
-        std::string bytes(file.size(), '\0');
-        std::size_t done = 0;
-        while (done < bytes.size()) {
-            const std::int64_t read = file.readAt(done, bytes.data() + done, bytes.size() - done);
-            if (read <= 0)
-                break;
-            done += static_cast<std::size_t>(read);
-        }
-        bytes.resize(done);
-        return PictureFromImageBytes(std::move(bytes));
+        return PictureFromImageBytes(platform::ReadWholeFile(platform::ReadOnlyFile(path)));
     } catch (const std::exception &error) {
         problem = error.what();
         return std::nullopt;

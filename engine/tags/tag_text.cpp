@@ -1,45 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/tags/tag_text.h"
 
-#include "platform/utf8_append.h"
+#include "platform/utf8.h"
 
 namespace engine {
 
 using platform::AppendUtf8;
+using platform::Utf8SequenceLength;
 
 namespace {
-
-// The length of the valid UTF-8 sequence at `text[at]`, or 0 when the bytes there are not one.
-std::size_t SequenceLength(std::string_view text, std::size_t at)
-{
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(at);
-    if (lead < 0x80)
-        return 1;
-    std::size_t length = 0;
-    unsigned char low = 0x80; // the range of the second byte, narrowed to refuse overlong forms,
-    unsigned char high = 0xBF; // surrogates and code points past U+10FFFF
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        low = lead == 0xE0 ? 0xA0 : 0x80;
-        high = lead == 0xED ? 0x9F : 0xBF;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        low = lead == 0xF0 ? 0x90 : 0x80;
-        high = lead == 0xF4 ? 0x8F : 0xBF;
-    } else {
-        return 0;
-    }
-    if (at + length > text.size() || byte(at + 1) < low || byte(at + 1) > high)
-        return 0;
-    for (std::size_t i = 2; i < length; ++i) {
-        if (byte(at + i) < 0x80 || byte(at + i) > 0xBF)
-            return 0;
-    }
-    return length;
-}
 
 // Whether UTF-16 text without a byte-order mark is plainly big-endian. A few CJK characters
 // (U+4E00, U+5F00, ...) look like ASCII when their bytes are swapped, so it takes most of the text.
@@ -63,7 +32,7 @@ bool PlainlyBigEndian(std::string_view text)
 bool IsValidUtf8(std::string_view text)
 {
     for (std::size_t at = 0; at < text.size();) {
-        const std::size_t length = SequenceLength(text, at);
+        const std::size_t length = Utf8SequenceLength(text, at);
         if (length == 0)
             return false;
         at += length;
@@ -97,7 +66,7 @@ std::string ReplaceInvalidUtf8(std::string_view text)
     std::string out;
     out.reserve(text.size());
     for (std::size_t at = 0; at < text.size();) {
-        const std::size_t length = SequenceLength(text, at);
+        const std::size_t length = Utf8SequenceLength(text, at);
         if (length == 0) {
             out += "\xEF\xBF\xBD";
             ++at;

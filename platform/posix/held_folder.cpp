@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/held_folder.h"
 
+#include "platform/absolute_path.h"
+
 #include <cerrno>
 #include <future>
 #include <memory>
@@ -24,9 +26,7 @@ bool SameEntry(const struct stat &a, const struct stat &b)
 
 HeldFolder::HeldFolder(const std::filesystem::path &folder)
 {
-    path_ = std::filesystem::absolute(folder).lexically_normal();
-    if (path_.has_relative_path() && path_.filename().empty())
-        path_ = path_.parent_path();
+    path_ = AbsoluteNormalPath(folder);
     fd_ = ::open(path_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (fd_ < 0)
         throw std::system_error(errno, std::generic_category(), path_.string());

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/mount_table.h"
 
+#include "platform/absolute_path.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -72,7 +74,7 @@ std::optional<MountEntry> FindMount(std::string_view mountInfo, unsigned major, 
 std::optional<MountEntry> MountHolding(const std::filesystem::path &path)
 {
     std::error_code error;
-    std::filesystem::path existing = std::filesystem::absolute(path, error).lexically_normal();
+    std::filesystem::path existing = AbsoluteNormalPath(path);
     while (!std::filesystem::exists(existing, error) && existing.has_relative_path())
         existing = existing.parent_path();
     const std::filesystem::path resolved = std::filesystem::canonical(existing, error);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/name_refusing_file_system.h"
 
+#include "platform/absolute_path.h"
+
 #include <array>
 #include <optional>
 #include <utility>
@@ -18,7 +20,7 @@ bool IsFuse(std::string_view type)
 std::filesystem::path NearestExistingFolder(const std::filesystem::path &folder)
 {
     std::error_code error;
-    std::filesystem::path existing = std::filesystem::absolute(folder, error).lexically_normal();
+    std::filesystem::path existing = AbsoluteNormalPath(folder);
     while (!std::filesystem::is_directory(existing, error) && existing.has_relative_path())
         existing = existing.parent_path();
     return existing;

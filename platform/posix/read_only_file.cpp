@@ -79,6 +79,22 @@ std::int64_t ReadOnlyFile::readAt(std::uint64_t offset, void *data, std::size_t 
     return PositionedRead(fd_, offset, data, count);
 }
 
+std::string ReadWholeFile(const ReadOnlyFile &file)
+{
+    std::string bytes(file.size(), '\0');
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const std::int64_t read = file.readAt(done, bytes.data() + done, bytes.size() - done);
+        if (read < 0)
+            throw std::system_error(static_cast<int>(-read), std::generic_category(), "cannot read the file");
+        if (read == 0)
+            break;
+        done += static_cast<std::size_t>(read);
+    }
+    bytes.resize(done);
+    return bytes;
+}
+
 FileSnapshot ReadOnlyFile::now() const
 {
     struct stat status = {};

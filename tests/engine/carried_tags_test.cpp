@@ -4,6 +4,7 @@
 // INFO) where a tool would not write the case.
 #include "support/media_helpers.h"
 
+#include "engine/bitstream/id3v2_tag_length.h"
 #include "engine/conversion.h"
 #include "engine/tags/replaygain_tags.h"
 
@@ -796,7 +797,8 @@ TEST_F(CarriedTags, Id3InRawAacHoldsTextOnlyAndTheSamePackets)
 
     const QByteArray withTag = ReadBytes(path("tagged.aac"));
     ASSERT_TRUE(withTag.startsWith(QByteArray("ID3\x04", 4)));
-    const qsizetype tagSize = 10 + ((withTag[6] << 21) | (withTag[7] << 14) | (withTag[8] << 7) | withTag[9]);
+    const auto tagSize
+        = qsizetype(engine::Id3v2TagLength(reinterpret_cast<const unsigned char *>(withTag.constData())));
     EXPECT_LT(tagSize, 1024); // no picture in it, and said so
     EXPECT_NE(tagged.warning.find("its cover picture was left out: a raw AAC file holds none"), std::string::npos)
         << tagged.warning;

@@ -4,6 +4,7 @@
 #include "engine/audio/aac_encoder.h"
 #include "engine/audio/aac_file_output.h"
 #include "engine/audio/bit_rate.h"
+#include "engine/bitstream/aac_length_fit.h"
 #include "engine/results/existing_result.h"
 #include "engine/tags/folder_cover.h"
 #include "engine/bitstream/mpeg_frame_scan.h"
@@ -34,7 +35,6 @@ namespace engine {
 
 namespace {
 
-constexpr std::int64_t ToleranceFrames = 2;
 // The highest rate audio is recorded at (768 kHz); a header claiming more is damaged, and
 // resampling from it would take minutes and gigabytes within a single call.
 constexpr int MaxSourceSampleRate = 768000;
@@ -242,8 +242,7 @@ ConversionResult ConvertOrThrow(const ConversionRequest &request)
         samples = EncodeWhole(decoder, *encoder, loudness.get(), write, request);
     ThrowIfStopped(request);
 
-    const double expectedFrames = sourceSeconds * rate / encoder->frameSize();
-    if (static_cast<double>(result->packets()) < std::floor(expectedFrames) - ToleranceFrames)
+    if (FitOfAacFrames(result->packets(), AacFramesIn(sourceSeconds, rate)) == AacLengthFit::Short)
         throw std::runtime_error(PartialResultReason);
     // Written to, replaced or removed meanwhile: the result could hold parts of two files.
     if (file->now() != file->opened() || platform::SnapshotOf(request.source) != file->opened())

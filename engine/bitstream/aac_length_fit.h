@@ -20,8 +20,9 @@ enum class AacLengthFit {
 constexpr std::int64_t AacCountToleranceFrames = 2;
 
 /**
- * Frames every whole result holds beyond its source's length: the encoder's priming (one frame of
- * delay before the first sample) and the padding of its last, partly filled frame.
+ * Frames every whole result holds beyond its source's length: one of priming (the encoder's delay
+ * before the first sample) and one that its last samples spill into, as each frame's transform
+ * overlaps the next.
  */
 constexpr std::int64_t AacPrimingAndPaddingFrames = 2;
 

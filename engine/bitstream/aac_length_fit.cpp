@@ -13,7 +13,8 @@ double AacFramesIn(double seconds, int sampleRate)
 AacLengthFit FitOfAacFrames(std::int64_t frames, double expectedFrames)
 {
     const auto count = static_cast<double>(frames);
-    if (count < std::floor(expectedFrames) - AacCountToleranceFrames)
+    // Unrounded: a result must reach within the tolerance of the source's last sample.
+    if (count < expectedFrames - AacCountToleranceFrames)
         return AacLengthFit::Short;
     if (count > std::ceil(expectedFrames) + AacPrimingAndPaddingFrames + AacCountToleranceFrames)
         return AacLengthFit::Long;

@@ -197,8 +197,9 @@ TEST(FitOfAacFrames, AllowsTheCountsSlackAndTheEncodersPrimingAndPadding)
     };
     const std::vector<Case> cases{
         {98, 100.0, AacLengthFit::Whole},  {97, 100.0, AacLengthFit::Short},  {97, 100.9, AacLengthFit::Short},
-        {98, 100.9, AacLengthFit::Whole},  {104, 100.0, AacLengthFit::Whole}, {105, 100.0, AacLengthFit::Long},
-        {105, 100.1, AacLengthFit::Whole}, {106, 100.1, AacLengthFit::Long},  {0, 2.0, AacLengthFit::Whole},
+        {98, 100.9, AacLengthFit::Short},  {104, 100.0, AacLengthFit::Whole}, {105, 100.0, AacLengthFit::Long},
+        {105, 100.1, AacLengthFit::Whole}, {106, 100.1, AacLengthFit::Long},  {99, 100.9, AacLengthFit::Whole},
+        {0, 2.0, AacLengthFit::Whole},
     };
     for (const Case &c : cases)
         EXPECT_EQ(engine::FitOfAacFrames(c.frames, c.expected), c.fit) << c.frames << " for " << c.expected;

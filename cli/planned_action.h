@@ -5,6 +5,7 @@
 #include "engine/results/existing_result.h"
 
 #include <atomic>
+#include <optional>
 #include <string>
 
 namespace cli {
@@ -35,10 +36,23 @@ struct ActionRules
     bool replayGain = false; // results carry ReplayGain: a whole result without it is converted again
 };
 
+/** What the rules need a snapshot of a result to hold. */
+engine::SnapshotScope SnapshotScopeFor(const ActionRules &rules);
+
 /**
- * The action for `file` under `rules`; a result that is not whole is always redone, and an entry
- * under another spelling of its name (PlannedFile::otherSpelling) always blocks it.
+ * The action for `file` under `rules`, from one look at its source and result (`snapshot`): a
+ * result that is not whole is always redone, and an entry under another spelling of its name
+ * (PlannedFile::otherSpelling) always blocks it. Nothing when the result's audio must be counted
+ * first (see DecideCountedAction).
  */
+std::optional<ActionChoice> DecideAction(const PlannedFile &file, const engine::ResultSnapshot &snapshot,
+                                         const ActionRules &rules);
+
+/** The action for a result whose audio was counted. */
+ActionChoice DecideCountedAction(const engine::ResultSnapshot &snapshot, const engine::AudioCount &count,
+                                 const ActionRules &rules);
+
+/** The action for `file` under `rules`: a snapshot taken, and the audio counted only when it must be. */
 ActionChoice ChooseAction(const PlannedFile &file, const ActionRules &rules, const std::atomic<bool> *stop = nullptr);
 
 /**

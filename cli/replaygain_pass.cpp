@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/replaygain_pass.h"
 
-#include "engine/results/existing_result.h"
+#include "engine/results/result_note.h"
 #include "engine/tags/replaygain_tags.h"
 
 #include <map>

@@ -3,23 +3,25 @@
 
 #include "base/file_utilities.h"
 
+#include "engine/bitstream/adts_frame_walk.h"
 #include "engine/bitstream/adts_header.h"
+
+#include <cstring>
 
 AdtsScan ScanAdts(QByteArrayView bytes)
 {
+    const auto read = [bytes](std::uint64_t offset, void *data, std::size_t count) -> std::int64_t {
+        if (offset >= std::uint64_t(bytes.size()))
+            return 0;
+        const std::size_t available = std::min<std::size_t>(count, std::size_t(bytes.size()) - offset);
+        std::memcpy(data, bytes.data() + offset, available);
+        return std::int64_t(available);
+    };
     AdtsScan scan;
-    const auto *data = reinterpret_cast<const uchar *>(bytes.data());
-    qsizetype offset = 0;
-    while (offset + qsizetype(engine::AdtsHeader::Size) <= bytes.size()) {
-        const std::optional<engine::AdtsHeader> header = engine::ParseAdtsHeader(data + offset);
-        if (!header || offset + qsizetype(header->frameLength) > bytes.size())
-            break;
-        if (scan.sampleRate == 0)
-            scan.sampleRate = header->sampleRate;
-        else if (scan.sampleRate != header->sampleRate)
-            break;
-        scan.samples += qint64(header->blocks) * engine::AdtsHeader::SamplesPerBlock;
-        offset += qsizetype(header->frameLength);
+    if (const std::optional<engine::AdtsFrameCount> count
+        = engine::CountAdtsFrames(std::uint64_t(bytes.size()), read)) {
+        scan.sampleRate = count->sampleRate;
+        scan.samples = qint64(count->frames) * engine::AdtsHeader::SamplesPerBlock;
     }
     return scan;
 }

@@ -8,7 +8,7 @@
 struct AdtsScan
 {
     int sampleRate = 0;
-    /** Samples per channel in the whole frames from the start up to the first broken one. */
+    /** Samples per channel in its frames; none unless they fill the stream to its end (engine::CountAdtsFrames). */
     qint64 samples = 0;
 };
 

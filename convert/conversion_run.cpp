@@ -14,6 +14,7 @@
 #include "tool_resources.h"
 #include "base/error_trap.h"
 #include "engine/audio/format_probe.h"
+#include "engine/bitstream/aac_length_fit.h"
 #include "engine/bitstream/mpeg_frame_scan.h"
 #include "platform/file_lock.h"
 #include "platform/comparable_path.h"
@@ -43,9 +44,6 @@ void CopyPrivately(const QString &source, const QString &target)
     if (FileExists(source))
         CopyFileReplacing(source, target, PrivateFileMode);
 }
-
-// A result may fall short of its source by the encoder's last frames, no more.
-constexpr double AllowedShortfall = 2 * 1024;
 
 // The characters of a name that FAT, exFAT and NTFS do not allow, as they stand in it ("" when none).
 QString CharactersRefusedInNames(const QString &name)
@@ -422,7 +420,10 @@ ConversionRun::ItemOutcome ConversionRun::deliver(ErrorTrap &trap, const QString
 
     // A decoder that stopped early (at a change of sample rate, say) leaves a short result.
     const AdtsScan encoded = ScanAdtsFile(result);
-    if (encoded.sampleRate <= 0 || encoded.samples + AllowedShortfall < sourceSeconds * encoded.sampleRate)
+    if (encoded.sampleRate <= 0
+        || engine::FitOfAacFrames(encoded.samples / engine::AacFrameSamples,
+                                  engine::AacFramesIn(sourceSeconds, encoded.sampleRate))
+            == engine::AacLengthFit::Short)
         return Failed(FailureReason::OnlyPart);
 
     QString destination;

@@ -4,6 +4,7 @@
 #include "engine/audio/aac_encoder.h"
 #include "engine/audio/aac_file_output.h"
 #include "engine/audio/bit_rate.h"
+#include "engine/bitstream/aac_length_fit.h"
 #include "engine/results/existing_result.h"
 #include "engine/tags/folder_cover.h"
 #include "engine/bitstream/mpeg_frame_scan.h"
@@ -33,8 +34,6 @@ extern "C" {
 namespace engine {
 
 namespace {
-
-constexpr std::int64_t ToleranceFrames = 2;
 
 using Stopped = SourceDecoder::Stopped;
 
@@ -243,12 +242,12 @@ ConversionResult ConvertOrThrow(const ConversionRequest &request)
         samples = EncodeWhole(decoder, *encoder, loudness.get(), write, request);
     ThrowIfStopped(request);
 
-    const double expectedFrames = sourceSeconds * rate / encoder->frameSize();
-    if (static_cast<double>(result->packets()) < std::floor(expectedFrames) - ToleranceFrames)
-        throw ConversionFailure(FailureKind::SourceDamaged, PartialResultReason);
-    // Written to, replaced or removed meanwhile: the result could hold parts of two files.
+    // Written to, replaced or removed meanwhile: the result could hold parts of two files. Asked
+    // first, as a source cut short meanwhile also leaves the result short.
     if (file->now() != file->opened() || platform::SnapshotOf(request.source) != file->opened())
         throw ConversionFailure(FailureKind::SourceChanged, SourceChangedReason);
+    if (FitOfAacFrames(result->packets(), AacFramesIn(sourceSeconds, rate)) == AacLengthFit::Short)
+        throw ConversionFailure(FailureKind::SourceDamaged, PartialResultReason);
 
     // The slow part of naming it first: a stop raised while the disk stalled is seen before the name is taken.
     result->finish();

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/read_only_file.h"
 #include "platform/posix/positioned_read.h"
+#include "platform/posix/stat_snapshot.h"
 
 #include <cerrno>
 #include <system_error>
@@ -12,18 +13,6 @@
 namespace platform {
 
 namespace {
-
-FileSnapshot SnapshotFrom(const struct stat &status)
-{
-    constexpr std::int64_t NsPerSecond = 1000000000;
-    FileSnapshot snapshot;
-    snapshot.device = static_cast<std::uint64_t>(status.st_dev);
-    snapshot.inode = static_cast<std::uint64_t>(status.st_ino);
-    snapshot.size = static_cast<std::uint64_t>(status.st_size);
-    snapshot.modifiedNs = static_cast<std::int64_t>(status.st_mtim.tv_sec) * NsPerSecond + status.st_mtim.tv_nsec;
-    snapshot.changedNs = static_cast<std::int64_t>(status.st_ctim.tv_sec) * NsPerSecond + status.st_ctim.tv_nsec;
-    return snapshot;
-}
 
 [[noreturn]] void ThrowErrno(int error, const std::filesystem::path &path)
 {
@@ -37,7 +26,7 @@ std::optional<FileSnapshot> SnapshotOf(const std::filesystem::path &path)
     struct stat status = {};
     if (::stat(path.c_str(), &status) != 0)
         return std::nullopt;
-    return SnapshotFrom(status);
+    return SnapshotFromStatus(status);
 }
 
 std::optional<FileSnapshot> EntrySnapshotOf(const std::filesystem::path &path)
@@ -45,7 +34,7 @@ std::optional<FileSnapshot> EntrySnapshotOf(const std::filesystem::path &path)
     struct stat status = {};
     if (::lstat(path.c_str(), &status) != 0)
         return std::nullopt;
-    return SnapshotFrom(status);
+    return SnapshotFromStatus(status);
 }
 
 ReadOnlyFile::ReadOnlyFile(const std::filesystem::path &path)
@@ -66,7 +55,7 @@ ReadOnlyFile::ReadOnlyFile(const std::filesystem::path &path)
         ThrowErrno(error, path);
     }
     ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
-    opened_ = SnapshotFrom(status);
+    opened_ = SnapshotFromStatus(status);
 }
 
 ReadOnlyFile::~ReadOnlyFile()
@@ -100,7 +89,7 @@ FileSnapshot ReadOnlyFile::now() const
     struct stat status = {};
     if (::fstat(fd_, &status) != 0)
         return {};
-    return SnapshotFrom(status);
+    return SnapshotFromStatus(status);
 }
 
 } // namespace platform

@@ -23,8 +23,8 @@ TEST(AdtsScan, CountsTheFramesOfAnEncodedStream)
     const AdtsScan scan = ScanAdts(bytes);
     EXPECT_EQ(scan.sampleRate, 22050);
     EXPECT_EQ(scan.samples, probe.packets * 1024);
-    // A stream cut inside a frame counts only its whole frames.
-    EXPECT_LT(ScanAdts(bytes.left(bytes.size() / 2)).samples, scan.samples / 2 + 1024);
+    // A stream cut inside a frame is no whole stream: none of it counts.
+    EXPECT_EQ(ScanAdts(bytes.left(bytes.size() - 3)).samples, 0);
     EXPECT_EQ(ScanAdts("not audio").samples, 0);
 }
 } // namespace

@@ -65,12 +65,6 @@ void Convert(const PlannedFile &planned, const JobSettings &settings, const std:
     PlannedFile file = planned;
     if (settings.output)
         file.destination = settings.output->reach(planned.destination);
-    if (settings.fullFileSystems && settings.fullFileSystems->holds(file.destination)) {
-        report.status = FileReport::Status::NotStarted;
-        report.kind = engine::FailureKind::OutputFull;
-        report.reason = OutputFullReason;
-        return;
-    }
     const auto describe
         = [&settings](std::string text) { return settings.output ? settings.output->describe(std::move(text)) : text; };
     engine::PublishRules publishing{settings.overwrite, std::nullopt, settings.published};
@@ -108,6 +102,13 @@ void Convert(const PlannedFile &planned, const JobSettings &settings, const std:
         break;
     case PlannedAction::Convert:
     case PlannedAction::Overwrite: break;
+    }
+    // After the choice: a whole result is skipped whatever room is left.
+    if (settings.fullFileSystems && settings.fullFileSystems->holds(file.destination)) {
+        report.status = FileReport::Status::NotStarted;
+        report.kind = engine::FailureKind::OutputFull;
+        report.reason = OutputFullReason;
+        return;
     }
     std::error_code error;
     std::filesystem::create_directories(file.destination.parent_path(), error);

@@ -71,8 +71,10 @@ std::unique_ptr<platform::HeldFolder> HoldOutputFolder(const CliOptions &options
 {
     if (options.outputFolder.empty())
         return nullptr;
-    std::error_code ignored; // opening it says what is wrong
-    std::filesystem::create_directories(options.outputFolder, ignored);
+    std::error_code made;
+    std::filesystem::create_directories(options.outputFolder, made);
+    if (made)
+        throw std::system_error(made);
     return std::make_unique<platform::HeldFolder>(options.outputFolder);
 }
 

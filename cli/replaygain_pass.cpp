@@ -42,6 +42,8 @@ std::vector<std::string> WriteReplayGain(std::vector<FileReport> &reports, engin
                     engine::NoteWholeResult(result, *source, folderArt);
             } catch (const std::exception &error) {
                 report->status = FileReport::Status::Failed;
+                const auto *failure = dynamic_cast<const engine::ConversionFailure *>(&error);
+                report->kind = failure ? failure->kind() : engine::FailureKind::Other;
                 report->reason = output ? output->describe(error.what()) : error.what();
             }
         }

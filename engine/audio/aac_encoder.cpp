@@ -93,9 +93,10 @@ AacEncoder::AacEncoder(int sampleRate, const AVChannelLayout &layout, long bitRa
         codec_.reset(OpenCodec(sampleRate, usual, bitRate, result));
         av_channel_layout_uninit(&usual);
     }
+    // Neither layout opens: the source's channels are more than AAC's channel configurations name.
     if (!codec_)
-        throw FfmpegError("cannot open the AAC encoder for " + std::to_string(layout.nb_channels) + " channels",
-                          result);
+        throw FfmpegError("cannot open the AAC encoder for " + std::to_string(layout.nb_channels) + " channels", result,
+                          FailureKind::SourceUnsupported);
     packet_.reset(av_packet_alloc());
     if (!packet_)
         throw std::bad_alloc();

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/tags/replaygain_tags.h"
 
+#include "engine/conversion_failure.h"
+
 #include "engine/tags/result_tag_writer.h"
 #include "platform/read_only_file.h"
 #include "platform/staged_file.h"
@@ -110,7 +112,18 @@ void AddTagsToResult(const std::filesystem::path &result, OutputFormat format, c
         }
         staged.commit();
     } catch (const std::exception &error) {
-        throw std::runtime_error("cannot add the ReplayGain tags to '" + result.string() + "': " + error.what());
+        // The kind travels with the text: a full disk here is a full disk to the caller too.
+        FailureKind kind = FailureKind::Other;
+        std::error_code code;
+        if (const auto *failure = dynamic_cast<const ConversionFailure *>(&error)) {
+            kind = failure->kind();
+            code = failure->code();
+        } else if (const auto *system = dynamic_cast<const std::system_error *>(&error)) {
+            code = system->code();
+            kind = OutputFailureKind(code);
+        }
+        throw ConversionFailure(kind, "cannot add the ReplayGain tags to '" + result.string() + "': " + error.what(),
+                                code);
     }
 }
 

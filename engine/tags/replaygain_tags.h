@@ -25,8 +25,8 @@ TagFields ReplayGainFields(const Loudness &track, const std::optional<Loudness> 
  * Adds `fields` to the tags of a result this engine wrote, without touching its audio, with the
  * writer a conversion uses: into an .m4a as free-form items (WriteMp4Tags), or into a .aac's
  * ID3v2.4 tag (one is put at the start when there is none); fields of the same names are
- * replaced. The new file is written beside it and replaces it whole. Throws std::runtime_error
- * naming the file.
+ * replaced. The new file is written beside it and replaces it whole. Throws ConversionFailure
+ * naming the file, of the kind the failure was (output-full when its disk filled).
  */
 void AddTagsToResult(const std::filesystem::path &result, OutputFormat format, const TagFields &fields);
 

@@ -107,16 +107,16 @@ protected:
     QString path(const QString &name) const { return root_ + QLatin1Char('/') + name; }
 
     /**
-     * A run into "out" whose disk fills: `fullRun` converts "in" (twelve sources, the first one
-     * converted before) with room for two or three more results (about 64 KB each); `freeSpace`
-     * makes room for the rest. The files under way fail, the rest are not started, nothing partial
-     * is left, and a rerun finishes.
+     * A run into "out" whose disk fills: `fullRun` converts "in" (twelve sources, the last one
+     * converted before, so that it is judged once the disk is full) with room for two or three more results (about 64
+     * KB each); `freeSpace` makes room for the rest. The files under way fail, the rest are not started, nothing
+     * partial is left, and a rerun finishes.
      */
     void checkFullDisk(const std::function<ProcessResult()> &fullRun, const std::function<bool()> &freeSpace)
     {
         const QStringList in = sources("in", 12);
-        ASSERT_EQ(cli({"-o", "out", in[0]}).exitCode, 0);
-        const QByteArray earlier = ReadBytes(path("out/0000.aac"));
+        ASSERT_EQ(cli({"-o", "out", in.last()}).exitCode, 0);
+        const QByteArray earlier = ReadBytes(path("out/0011.aac"));
 
         const ProcessResult full = fullRun();
         ASSERT_TRUE(full.finished);
@@ -137,14 +137,14 @@ protected:
         EXPECT_EQ(full.standardError.count("the output's file system is full"), 1) << full.standardError.constData();
         // Nothing partial is left: each entry is a whole result, the earlier one unchanged.
         EXPECT_EQ(completeResults(path("out"), {"filler"}).size(), qsizetype{1} + summary.converted);
-        EXPECT_EQ(ReadBytes(path("out/0000.aac")), earlier);
+        EXPECT_EQ(ReadBytes(path("out/0011.aac")), earlier);
 
         ASSERT_TRUE(freeSpace());
         const ProcessResult rerun = cli({"-o", "out", "in"});
         EXPECT_EQ(rerun.exitCode, 0) << rerun.standardOutput.constData();
         EXPECT_EQ(ReadSummary(rerun.standardOutput).converted, summary.failed + notStarted);
         EXPECT_EQ(completeResults(path("out")).size(), in.size());
-        EXPECT_EQ(ReadBytes(path("out/0000.aac")), earlier);
+        EXPECT_EQ(ReadBytes(path("out/0011.aac")), earlier);
     }
 
     /** `count` copies of the tone's MP3, folder/0000.mp3 on. */

@@ -204,6 +204,8 @@ TEST_F(EngineConversion, FailuresLeaveNoFileKeepAnOlderOneAndSayWhy)
                }()),
          "sample rate", Kind::SourceDamaged},
         {"missing file", [this] { return path("missing.mp3"); }, "does not exist", Kind::SourceUnreadable},
+        {"WAV of 12 channels, more than AAC names", bytes("twelve.wav", SineWavBytes({44100, 12, 0.5})),
+         "for 12 channels", Kind::SourceUnsupported},
         {"a folder",
          [this] {
              QDir().mkdir(path("folder.mp3"));

@@ -11,6 +11,7 @@
 #include "cli/run_plan.h"
 #include "cli/run_summary.h"
 #include "platform/held_folder.h"
+#include "platform/memory_release.h"
 #include "platform/staged_file.h"
 #include "platform/stop_signals.h"
 #include "platform/terminal.h"
@@ -131,6 +132,8 @@ int main(int argc, char **argv)
         return Answer(options);
     // Every failure is reported as the file's reason.
     av_log_set_level(AV_LOG_QUIET);
+    // A run over a large library stays at the memory one file takes.
+    platform::ReturnLargeBlocksWhenFreed();
     platform::InstallStopSignals(stopRequested, cli::ExitStatus::Interrupted);
 
     std::variant<cli::RunPlan, int> planned = cli::PlanRun(options);

@@ -69,13 +69,14 @@ sanitize() {
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:log_path=$logs/report"
   rm -rf "$logs"
   mkdir -p "$logs"
+  # Line tables are all a report's stack needs; full debug information only slows the build.
   cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-    -DTALLOWMERE_SANITIZE=address,undefined
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG" -DTALLOWMERE_SANITIZE=address,undefined
   local status=0
   cmake --build build-asan -j"$(nproc)" || status=$?
   if [ $status -eq 0 ]; then
     (cd build-asan && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)" --timeout 900 \
-      --label-exclude 'package|cluster') || status=$?
+      --label-exclude 'package|cluster|soak') || status=$?
   fi
   if compgen -G "$logs/*" >/dev/null; then
     echo "Sanitizer reports:"

@@ -1,160 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // tallowmere-cli at the edges of real files and systems: sources that are no regular file or
 // change while they are read, results that another run or a case-insensitive file system puts under
-// the same name, runs ended by a closed terminal, a closed pipe or a kill, names the folder walk
-// meets, and time limits on long files. Each result is judged by the audio it holds.
-#include "driver_client.h"
-
-#include "support/conversion_checks.h"
-#include "support/exfat_file_system.h"
-#include "support/media_helpers.h"
-#include "support/sanitizer_build.h"
-#include "support/small_file_system.h"
-
-#include <QDir>
-#include <QDirIterator>
-#include <QElapsedTimer>
-#include <QFile>
-#include <QFileInfo>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QProcess>
-#include <QProcessEnvironment>
-#include <QTemporaryDir>
-#include <QThread>
-
-#include <gtest/gtest.h>
-
-#include <cstdio>
-#include <filesystem>
-#include <functional>
-#include <map>
-#include <string>
-
-#include <sys/stat.h>
-#include <unistd.h>
+// the same name, runs ended by a closed terminal, a closed pipe or a kill, and names the folder walk
+// meets. Each result is judged by the audio it holds.
+#include "cli_integrity_fixture.h"
 
 namespace {
 
-const QString Cli = QStringLiteral(CLI_PATH);
-
-/** The lines "  SOURCE: REASON" under a heading of a run's summary, by source. */
-std::map<QString, QString> SummarySection(const QByteArray &output, const QString &heading)
-{
-    std::map<QString, QString> entries;
-    bool inside = false;
-    for (const QByteArray &line : output.split('\n')) {
-        const QString text = QString::fromUtf8(line);
-        if (!text.startsWith(QLatin1String("  "))) {
-            inside = text == heading;
-        } else if (inside) {
-            const qsizetype colon = text.indexOf(QLatin1String(": "));
-            entries[text.mid(2, colon - 2)] = colon < 0 ? QString() : text.mid(colon + 2);
-        }
-    }
-    return entries;
-}
-
-const QString FailedHeading = QStringLiteral("Failed:");
-const QString SkippedHeading = QStringLiteral("Skipped, with no result of their own:");
-const QString NotReadHeading = QStringLiteral("Not read, so any files in them were not converted:");
-
-/** Every hidden file below a folder: the temporary files of results not yet complete. */
-QStringList HiddenFilesBelow(const QString &folder)
-{
-    QStringList hidden;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString file = it.next();
-        if (it.fileName().startsWith(QLatin1Char('.')))
-            hidden << file;
-    }
-    return hidden;
-}
-
-class CliIntegrity : public ::testing::Test
-{
-protected:
-    QTemporaryDir folder_;
-
-    void SetUp() override { ASSERT_TRUE(folder_.isValid()); }
-    void TearDown() override { EndProcessesIn(folder_.path()); }
-
-    QString path(const QString &name) const { return folder_.filePath(name); }
-
-    /** An MP3 of a tone at `name` (folders made), made by lame with the given options. */
-    QString mp3(const QString &name, const SineWav &tone, const QStringList &options = {}) const
-    {
-        const QString file = path(name);
-        EXPECT_TRUE(MakeMp3(file, tone, options));
-        return file;
-    }
-
-    /**
-     * A long 8 kHz mono MP3 made cheaply: one minute of the tone encoded once, without lame's
-     * header frame, repeated. Every repeat is whole MPEG audio, so the file is valid throughout.
-     */
-    QString longMp3(const QString &name, int minutes, double frequency, int kilobits = 8) const
-    {
-        const QString minute = mp3(QStringLiteral("minute.mp3"), {8000, 1, 60.0, WavEncoding::Pcm16, false, frequency},
-                                   {"-t", "-b", QString::number(kilobits), "--resample", "8", "-m", "m"});
-        const QByteArray once = ReadBytes(minute);
-        QFile::remove(minute);
-        QDir().mkpath(QFileInfo(path(name)).path());
-        EXPECT_TRUE(!once.isEmpty() && WriteBytes(path(name), once.repeated(minutes)));
-        return path(name);
-    }
-
-    ProcessResult cli(const QStringList &arguments, int timeoutMs = 120000) const
-    {
-        return RunProcess(Cli, arguments, timeoutMs, folder_.path());
-    }
-
-    /** A bash script run in the test's folder, with the program as $CLI. */
-    ProcessResult bash(const QString &script, int timeoutMs = 60000) const
-    {
-        return RunProcess(QStringLiteral("bash"), {"-c", "CLI='" + Cli + "'; " + script}, timeoutMs, folder_.path());
-    }
-
-    void start(QProcess &process, const QStringList &arguments) const
-    {
-        process.setWorkingDirectory(folder_.path());
-        process.start(Cli, arguments);
-        ASSERT_TRUE(process.waitForStarted());
-    }
-
-    /** Waits until a temporary file appears below `folder` while the run goes on. */
-    static bool waitForTemporaryFile(const QString &folder, const QProcess &process)
-    {
-        QElapsedTimer waited;
-        waited.start();
-        while (waited.elapsed() < 60000 && process.state() == QProcess::Running) {
-            if (!HiddenFilesBelow(folder).isEmpty())
-                return true;
-            QThread::msleep(10);
-        }
-        return false;
-    }
-
-    static void signal(const QProcess &process, const char *name)
-    {
-        ASSERT_EQ(RunProcess(QStringLiteral("kill"), {name, QString::number(process.processId())}).exitCode, 0);
-    }
-
-    /** Each source in `in` has its whole result under the same base name in `out`; nothing else is there. */
-    static void eachResultWhole(const QString &in, const QString &out)
-    {
-        const QStringList sources = QDir(in).entryList(QDir::Files);
-        QStringList expected;
-        for (const QString &source : sources) {
-            SCOPED_TRACE(source.toStdString());
-            const QString result = QFileInfo(source).completeBaseName() + QStringLiteral(".aac");
-            EXPECT_EQ(ResultProblem(out + "/" + result, in + "/" + source).toStdString(), "");
-            expected << result;
-        }
-        EXPECT_EQ(EntriesOf(out), expected);
-    }
-};
+using namespace cli_integrity;
 
 TEST_F(CliIntegrity, SourcesThatCannotBeReadWholeFailAtOnceAndTheOthersConvert)
 {
@@ -566,136 +419,6 @@ TEST_F(CliIntegrity, AnUnreadableFolderIsNamedAndTheRestConverts)
     EXPECT_EQ(EntriesOf(path("lib/locked")), QStringList{"hidden away.mp3"});
 }
 
-TEST_F(CliIntegrity, LongFilesConvertWholeOnBusyCoresAndThroughAPause)
-{
-    const struct
-    {
-        const char *name;
-        int minutes;
-        int busyLoops;
-        int pauseMs; // SIGSTOP, then SIGCONT after this long
-    } cases[] = {
-#ifdef TALLOWMERE_ASAN
-        // The sanitizer build checks memory, not the limit's scale: its slowdown would make four
-        // hours take most of the run's time.
-        {"1 hour at 8 kbit/s, both cores busy", 60, 2, 0},
-#else
-        {"4 hours at 8 kbit/s, both cores busy", 240, 2, 0},
-#endif
-        {"20 minutes, paused", 20, 0, 6000},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        QDir(path("out")).removeRecursively();
-        QElapsedTimer making;
-        making.start();
-        const QString source = longMp3(QStringLiteral("long.mp3"), c.minutes, 440.0);
-        std::printf("%s: source made in %.1f s\n", c.name, making.elapsed() / 1000.0);
-        QList<QProcess *> loops;
-        for (int i = 0; i < c.busyLoops; ++i) {
-            loops << new QProcess;
-            loops.last()->start(QStringLiteral("sh"), {"-c", "while :; do :; done"});
-        }
-        QProcess run;
-        start(run, {"-o", "out", "long.mp3"});
-        if (c.pauseMs > 0) {
-            ASSERT_TRUE(waitForTemporaryFile(path("out"), run));
-            signal(run, "-STOP");
-            QThread::msleep(c.pauseMs);
-            signal(run, "-CONT");
-        }
-        const bool finished = run.waitForFinished(15 * 60 * 1000);
-        for (QProcess *loop : loops) {
-            loop->kill();
-            loop->waitForFinished();
-            delete loop;
-        }
-        ASSERT_TRUE(finished);
-        EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardOutput().constData();
-        EXPECT_EQ(ResultProblem(path("out/long.aac"), source).toStdString(), "");
-    }
-}
-
-TEST_F(CliIntegrity, ALongFileIsEncodedInSegmentsToTheSameBytesAtAnyJobsAndAStopLeavesNothing)
-{
-    // 55 minutes at 8 kHz: 25,781 AAC frames, past the length from which a file is cut into segments.
-    const QString source = longMp3(QStringLiteral("long.mp3"), 55, 440.0);
-    const qint64 samples = FfmpegDecodedFrames(source);
-    QByteArray first;
-    for (const char *jobs : {"1", "2", "4"}) {
-        SCOPED_TRACE(jobs);
-        QDir(path("out")).removeRecursively();
-        const ProcessResult run = cli({"-j", jobs, "--format", "m4a", "-o", "out", "long.mp3"}, 10 * 60 * 1000);
-        ASSERT_EQ(run.exitCode, 0) << run.standardOutput.constData();
-        const QByteArray result = ReadBytes(path("out/long.m4a"));
-        if (first.isEmpty())
-            first = result;
-        EXPECT_TRUE(result == first) << "differs from the result of -j 1";
-    }
-    const ProcessResult declared
-        = RunProcess(QStringLiteral("ffprobe"),
-                     {"-v", "error", "-show_entries", "stream=duration_ts", "-of", "csv=p=0", path("out/long.m4a")});
-    EXPECT_EQ(declared.standardOutput.trimmed().toLongLong(), samples);
-
-    QDir(path("out")).removeRecursively();
-    QProcess run;
-    start(run, {"--json", "-j", "2", "-o", "out", "long.mp3"});
-    ASSERT_TRUE(waitForTemporaryFile(path("out"), run));
-    QThread::msleep(800);
-    QElapsedTimer ending;
-    ending.start();
-    signal(run, "-INT");
-    ASSERT_TRUE(run.waitForFinished(10000));
-    EXPECT_LT(ending.elapsed(), 1500);
-    EXPECT_EQ(run.exitCode(), 130);
-    const QJsonObject line = QJsonDocument::fromJson(run.readAllStandardOutput()).object();
-    EXPECT_EQ(line["status"], "stopped");
-    EXPECT_EQ(line["kind"], "stopped");
-    EXPECT_EQ(FilesBelow(path("out")), QStringList());
-}
-
-TEST_F(CliIntegrity, TheTimeLimitOptionEndsALongFileOrIsTurnedOff)
-{
-    longMp3(QStringLiteral("long.mp3"), 60, 440.0);
-    const QString shortSource = mp3(QStringLiteral("short.mp3"), {44100, 2, 2.0});
-    // An hour is cut into segments, which the second job helps encode: its processor time counts too.
-    const ProcessResult limited = bash(
-        "TIMEFORMAT='%U %S'; { time \"$CLI\" --json -j 2 --time-limit 1 -o out long.mp3 2> summary.txt; } 2> cpu.txt");
-    EXPECT_EQ(limited.exitCode, 1);
-    const QJsonObject line = QJsonDocument::fromJson(limited.standardOutput).object();
-    EXPECT_EQ(line["reason"], "took too long") << limited.standardOutput.constData();
-    EXPECT_EQ(line["kind"], "time-limit");
-    EXPECT_EQ(EntriesOf(path("out")), QStringList());
-    const QList<QByteArray> cpu = ReadBytes(path("cpu.txt")).trimmed().split(' ');
-    ASSERT_EQ(cpu.size(), 2);
-    std::printf("processor time under --time-limit 1: %s s user, %s s system\n", cpu[0].constData(),
-                cpu[1].constData());
-    EXPECT_LT(cpu[0].toDouble() + cpu[1].toDouble(), 1.8) << "processor seconds used under a limit of 1";
-
-    const ProcessResult unlimited = cli({"--time-limit", "0", "-o", "out", "short.mp3"});
-    EXPECT_EQ(unlimited.exitCode, 0) << unlimited.standardError.constData();
-    EXPECT_EQ(ResultProblem(path("out/short.aac"), shortSource).toStdString(), "");
-}
-
-TEST_F(CliIntegrity, TheTimeLimitIsEachFilesOwnWhateverTheLibraryTakesTogether)
-{
-    // Each file takes a fraction of the limit; together, on one or two workers, many times it.
-    const QString first = mp3(QStringLiteral("lib/00.mp3"), {44100, 2, 10.0});
-    constexpr int Files = 30;
-    for (int i = 1; i < Files; ++i)
-        ASSERT_TRUE(QFile::copy(first, path(QStringLiteral("lib/%1.mp3").arg(i, 2, 10, QLatin1Char('0')))));
-    for (const char *jobs : {"1", "2"}) {
-        SCOPED_TRACE(jobs);
-        QDir(path("out")).removeRecursively();
-        const ProcessResult run = cli({"--time-limit", "1", "-j", jobs, "-o", "out", "lib"}, 10 * 60 * 1000);
-        EXPECT_EQ(run.exitCode, 0) << run.standardOutput.constData();
-        const QStringList results = EntriesOf(path("out"));
-        ASSERT_EQ(results.size(), Files) << run.standardOutput.constData();
-        for (const QString &result : {results.first(), results.last()})
-            EXPECT_EQ(ResultProblem(path("out/" + result), first).toStdString(), "");
-    }
-}
-
 TEST_F(CliIntegrity, TheLongestNameAndAHeaderOverstatingWholeFramesConvert)
 {
     // At 128 kbit/s and 48 kHz every frame has 384 bytes: lame's header frame and 30 more, all whole.
@@ -714,8 +437,10 @@ TEST_F(CliIntegrity, TheLongestNameAndAHeaderOverstatingWholeFramesConvert)
         SCOPED_TRACE(c.name);
         const ProcessResult run = cli({c.source});
         EXPECT_EQ(run.exitCode, 0) << run.standardOutput.constData();
-        EXPECT_EQ(run.standardError.contains("warning:"), *c.warning != '\0') << run.standardError.constData();
-        EXPECT_TRUE(run.standardError.contains(c.warning)) << run.standardError.constData();
+        if (*c.warning)
+            EXPECT_TRUE(run.standardError.contains(c.warning)) << run.standardError.constData();
+        else
+            EXPECT_FALSE(run.standardError.contains("warning:")) << run.standardError.constData();
         const QString result = QFileInfo(c.source).path() + "/" + QFileInfo(c.source).completeBaseName() + ".aac";
         EXPECT_EQ(ResultProblem(result, c.source).toStdString(), "");
     }

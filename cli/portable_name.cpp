@@ -24,6 +24,18 @@ std::size_t Utf16Units(char lead)
     return static_cast<unsigned char>(lead) >= 0xF0 ? 2 : 1;
 }
 
+// Where the character that starts at `i` ends: a lead byte takes the continuation bytes after it.
+// A continuation byte that starts the text (a name that is no UTF-8) is a character of its own, so
+// that a name of such bytes alone is still counted and cut.
+std::size_t CharacterEnd(std::string_view text, std::size_t i)
+{
+    std::size_t end = i + 1;
+    if (!IsContinuationByte(text[i]))
+        while (end < text.size() && IsContinuationByte(text[end]))
+            ++end;
+    return end;
+}
+
 void DropTrailingDotsAndSpaces(std::string &name)
 {
     while (!name.empty() && (name.back() == '.' || name.back() == ' '))
@@ -45,22 +57,16 @@ bool IsReservedDeviceName(std::string_view stem)
 std::size_t Utf16Length(std::string_view text)
 {
     std::size_t units = 0;
-    for (const char c : text)
-        if (!IsContinuationByte(c))
-            units += Utf16Units(c);
+    for (std::size_t i = 0; i < text.size(); i = CharacterEnd(text, i))
+        units += Utf16Units(text[i]);
     return units;
 }
 
 std::string_view CutToFit(std::string_view text, std::size_t units, std::size_t bytes)
 {
     std::size_t used = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (IsContinuationByte(text[i]))
-            continue;
-        std::size_t end = i + 1;
-        while (end < text.size() && IsContinuationByte(text[end]))
-            ++end;
-        if (used + Utf16Units(text[i]) > units || end > bytes)
+    for (std::size_t i = 0; i < text.size(); i = CharacterEnd(text, i)) {
+        if (used + Utf16Units(text[i]) > units || CharacterEnd(text, i) > bytes)
             return text.substr(0, i);
         used += Utf16Units(text[i]);
     }

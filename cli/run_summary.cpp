@@ -100,9 +100,11 @@ int RunExitStatus(const std::vector<FileReport> &reports, bool interrupted, bool
 {
     if (interrupted)
         return ExitStatus::Interrupted;
-    const bool failed
-        = CountOf(reports, FileReport::Status::Failed) > 0 || CountOf(reports, FileReport::Status::NotStarted) > 0;
-    return incomplete || failed ? ExitStatus::SomeFailed : ExitStatus::Success;
+    // Success means every file converted or skipped: one left stopped without the interrupt is no success.
+    const bool unconverted = std::any_of(reports.begin(), reports.end(), [](const FileReport &r) {
+        return r.status != FileReport::Status::Converted && r.status != FileReport::Status::Skipped;
+    });
+    return incomplete || unconverted ? ExitStatus::SomeFailed : ExitStatus::Success;
 }
 
 } // namespace cli

@@ -37,8 +37,8 @@ struct Placement
 void PrintClashes(const std::vector<Clash> &clashes, Placement placement, std::FILE *out);
 
 /**
- * 130 after an interrupt, else 1 when a file failed or was not started, a folder could not be read or
- * the report could not be written, else 0.
+ * 130 after an interrupt, else 1 when a file was not converted or skipped (failed, not started, or
+ * left stopped), a folder could not be read or the report could not be written, else 0.
  */
 int RunExitStatus(const std::vector<FileReport> &reports, bool interrupted, bool incomplete);
 

@@ -1,9 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The action for one file on a rerun, decided from one snapshot of its source and result under
 // the run's rules: every action, by the result's note or by the times, with and without folder art
-// and ReplayGain, and the count that decides a result without a note.
+// and ReplayGain, and the count that decides a result without a note; and the line --list and
+// --list --json print for it, on files in a folder of the test's own.
 #include "cli/planned_action.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -206,6 +215,77 @@ TEST(SnapshotScopeFor, LooksOnlyAtWhatTheRulesWeigh)
         EXPECT_EQ(scope.folderArt, c.folderArt);
         EXPECT_EQ(scope.replayGain, c.replayGain);
     }
+}
+
+cli::PlannedFile Planned(std::filesystem::path source, std::filesystem::path destination,
+                         std::filesystem::path otherSpelling = {})
+{
+    return {{std::move(source), {}, 0}, std::move(destination), std::move(otherSpelling)};
+}
+
+// What stands under each name is made for real: the list looks at the files themselves.
+TEST(ListLine, NamesTheActionSourceAndResultAsTextAndAsJson)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const std::filesystem::path root = folder.path().toStdString();
+    const auto made = [&](const std::string &name) {
+        std::ofstream(root / name) << "audio";
+        return root / name;
+    };
+    struct Case
+    {
+        const char *name;
+        cli::PlannedFile file;
+        std::function<void(const std::filesystem::path &)> underTheName; // what to put at the result's name
+        const char *action;
+    };
+    const auto nothing = [](const std::filesystem::path &) {};
+    const auto folderThere = [](const std::filesystem::path &p) { std::filesystem::create_directory(p); };
+    const auto emptyFile = [](const std::filesystem::path &p) { std::ofstream{p}; };
+    const std::vector<Case> cases{
+        {"no result", Planned(made("a.mp3"), root / "a.aac"), nothing, "convert"},
+        {"no source", Planned(root / "gone.mp3", root / "gone.aac"), nothing, "unreadable"},
+        {"a folder there", Planned(made("b.mp3"), root / "b.aac"), folderThere, "blocked"},
+        // Blocked converts nothing, so the source is never read.
+        {"a folder there, no source", Planned(root / "gone2.mp3", root / "gone2.aac"), folderThere, "blocked"},
+        {"another spelling there", Planned(made("c.mp3"), root / "c.aac", root / "C.aac"), nothing, "blocked"},
+        {"an empty file there", Planned(made("d.mp3"), root / "d.aac"), emptyFile, "redo"},
+        {"an empty file there, no source", Planned(root / "gone3.mp3", root / "gone3.aac"), emptyFile, "unreadable"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.underTheName(c.file.destination);
+        const std::string source = c.file.source.path.string();
+        const std::string destination = c.file.destination.string();
+        EXPECT_EQ(cli::ListLine(c.file, {}, false), std::string(c.action) + '\t' + source + '\t' + destination);
+        const QJsonObject object
+            = QJsonDocument::fromJson(QByteArray::fromStdString(cli::ListLine(c.file, {}, true))).object();
+        EXPECT_EQ(object.keys(), QStringList({"action", "destination", "source"}));
+        EXPECT_EQ(object["action"].toString().toStdString(), c.action);
+        EXPECT_EQ(object["source"].toString().toStdString(), source);
+        EXPECT_EQ(object["destination"].toString().toStdString(), destination);
+    }
+}
+
+// The text line escapes what would break it; the JSON line gives names whole, and their bytes
+// besides where they are not UTF-8.
+TEST(ListLine, NamesThatWouldBreakALineOrAreNotUtf8)
+{
+    const cli::PlannedFile tabbed = Planned("/in/a\tb\n.mp3", "/out/a\tb\n.aac");
+    EXPECT_EQ(cli::ListLine(tabbed, {}, false), "unreadable\t/in/a\\tb\\n.mp3\t/out/a\\tb\\n.aac");
+    const QJsonObject named
+        = QJsonDocument::fromJson(QByteArray::fromStdString(cli::ListLine(tabbed, {}, true))).object();
+    EXPECT_EQ(named["source"].toString(), QStringLiteral("/in/a\tb\n.mp3"));
+
+    const cli::PlannedFile latin1 = Planned("/in/caf\xe9.mp3", "/out/caf\xe9.aac");
+    const QJsonObject object
+        = QJsonDocument::fromJson(QByteArray::fromStdString(cli::ListLine(latin1, {}, true))).object();
+    EXPECT_EQ(object.keys(), QStringList({"action", "destination", "destination_bytes", "source", "source_bytes"}));
+    EXPECT_EQ(object["source"].toString(), QStringLiteral(u"/in/caf\ufffd.mp3"));
+    EXPECT_EQ(QByteArray::fromBase64(object["source_bytes"].toString().toLatin1()), QByteArray("/in/caf\xe9.mp3"));
+    EXPECT_EQ(QByteArray::fromBase64(object["destination_bytes"].toString().toLatin1()),
+              QByteArray("/out/caf\xe9.aac"));
 }
 
 } // namespace

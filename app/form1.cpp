@@ -131,6 +131,24 @@ void Form1::createControls()
     setFont(CaptionFont(9));
     MakeWhite(this);
 
+    createFileList();
+    createListButtons();
+    createSaveOptions();
+    createConvertControls();
+    orderTabStops();
+
+    connect(Option1, &QRadioButton::clicked, this, [this] { Option1_Click(); });
+    connect(Option2, &QRadioButton::clicked, this, [this] { Option2_Click(); });
+    connect(Text1, &QLineEdit::textChanged, this, [this] { Text1_Change(); });
+    connect(PushButton4, &QPushButton::clicked, this, [this] { PushButton4_Click(); });
+    connect(PushButton2, &QPushButton::clicked, this, [this] { PushButton2_Click(); });
+    connectFileList();
+    connectPointerFeedback();
+    SkinFramework1 = new SkinFramework(this);
+}
+
+void Form1::createFileList()
+{
     fileList_ = new FileListModel(this);
     ListView1 = new QTreeView(this);
     Place(ListView1, "ListView1", 120, 120, 7800, 2535);
@@ -145,7 +163,10 @@ void Form1::createControls()
     ListView1->setItemDelegate(new FocusRingDelegate(ListView1));
     ListView1->setToolTip(QStringLiteral("Drag and drop files here. Double-click item to remove it. "
                                          "Move | line to right and out of window to reveal full names."));
+}
 
+void Form1::createListButtons()
+{
     PushButton1 = MakeButton(this, "Add MP3 File(s)");
     Place(PushButton1, "PushButton1", 120, 2750, 3840, 405);
     PushButton3 = MakeButton(this, "Add All MP3 File(s) In Folder");
@@ -154,7 +175,10 @@ void Form1::createControls()
     Place(PushButton7, "PushButton7", 120, 3260, 3840, 405);
     PushButton8 = MakeButton(this, "Load Sample/Example Files");
     Place(PushButton8, "PushButton8", 4080, 3260, 3840, 405);
+}
 
+void Form1::createSaveOptions()
+{
     Frame5 = new QGroupBox(QStringLiteral("Save Option"), this);
     Place(Frame5, "Frame5", 120, 3740, 7800, 1815);
     MakeWhite(Frame5);
@@ -173,7 +197,10 @@ void Form1::createControls()
     Place(Option2, "Option2", 240, 1410, 3615, 255);
     MakeWhite(Option2);
     Option1->setChecked(true);
+}
 
+void Form1::createConvertControls()
+{
     PushButton2 = MakeButton(this, "Start Converting");
     Place(PushButton2, "PushButton2", 120, 5670, 7800, 405);
     ProgressBar1 = new QProgressBar(this);
@@ -184,7 +211,11 @@ void Form1::createControls()
     ProgressBar1->setTextVisible(true);
     ProgressBar1->setAlignment(Qt::AlignCenter);
     ProgressBar1->setFormat(QStringLiteral("Progress Bar"));
+}
 
+// The order Tab moves the focus in, which is not the order the controls are made in.
+void Form1::orderTabStops()
+{
     QWidget::setTabOrder(ListView1, PushButton1);
     QWidget::setTabOrder(PushButton1, PushButton3);
     QWidget::setTabOrder(PushButton3, PushButton2);
@@ -194,15 +225,6 @@ void Form1::createControls()
     QWidget::setTabOrder(Text1, PushButton4);
     QWidget::setTabOrder(PushButton4, Option2);
     QWidget::setTabOrder(Option2, Option1);
-
-    connect(Option1, &QRadioButton::clicked, this, [this] { Option1_Click(); });
-    connect(Option2, &QRadioButton::clicked, this, [this] { Option2_Click(); });
-    connect(Text1, &QLineEdit::textChanged, this, [this] { Text1_Change(); });
-    connect(PushButton4, &QPushButton::clicked, this, [this] { PushButton4_Click(); });
-    connect(PushButton2, &QPushButton::clicked, this, [this] { PushButton2_Click(); });
-    connectFileList();
-    connectPointerFeedback();
-    SkinFramework1 = new SkinFramework(this);
 }
 
 bool Form1::eventFilter(QObject *watched, QEvent *event)

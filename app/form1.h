@@ -108,6 +108,11 @@ protected:
 
 private:
     void createControls();
+    void createFileList();
+    void createListButtons();
+    void createSaveOptions();
+    void createConvertControls();
+    void orderTabStops();
     void setOptionValue(QRadioButton *option, bool selected);
     void saveOptionClicked();
     QString procedureText(const char *handler) const;

@@ -6,17 +6,18 @@
 #include "platform/file_system.h"
 #include "platform/path_style.h"
 #include "off_window_thread.h"
+#include "result_delivery.h"
+#include "run_report.h"
 
-#include <QSet>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
-#include <filesystem>
 #include <functional>
-#include <map>
 #include <optional>
 
 class Dialogs;
+class ErrorTrap;
 namespace engine {
 struct MpegFrameScan;
 }
@@ -102,36 +103,68 @@ private:
         QString reason;
     };
     static ItemOutcome Failed(const QString &reason) { return {ItemOutcome::Failed, reason}; }
-    /** A result delivered by this run, and the source it came from. */
-    struct Delivered
+    /** The tools and the script a run stages in TEMP. */
+    struct StagedTools
+    {
+        QString lame;
+        QString aacenc;
+        QString script;
+    };
+    /** The item in progress: its source, the run's files in TEMP that stand for it, and why a stalled step ends it. */
+    struct Item
     {
         QString source;
-        EntryIdentity sourceIdentity;
-        bool sourceKnown = false;
+        QString staged; // the source's copy that the tools convert
+        QString marker; // a second copy, which the script deletes once it got through
+        QString wav;
+        QString result;
+        QString sourceStalled;
+        QString tempStalled;
     };
-    /** The results of a run, by the identity of the file written and, where names ignore letter case, by name. */
-    struct DeliveredResults
-    {
-        std::map<EntryIdentity, Delivered> byIdentity;
-        /**
-         * By the destination's ComparablePath, case-folded, where its file system ignores letter
-         * case: through FUSE each spelling of a name has an identity of its own.
-         */
-        std::map<std::filesystem::path, Delivered> byFoldedName;
-        void clear()
-        {
-            byIdentity.clear();
-            byFoldedName.clear();
-        }
-    };
+    // The staged copy stays in TEMP after the run, which may be a folder others share: for
+    // its owner's eyes only, as the script is. Its marker copy takes the same bits, and the
+    // script can delete both.
+    static constexpr int PrivateFileMode = 0600;
 
+    // The run as a whole (conversion_run.cpp).
+    /** False, with the message shown, when nothing is listed or no destination can be formed. */
+    bool readyToStart(ErrorTrap &trap);
+    /** Takes the TEMP folder, stages the tools, converts the listed items and shows the closing message. */
+    void convertInTemp(ErrorTrap &trap);
+    /** Holds the TEMP folder for the run and clears it of copies that killed runs left. */
+    void takeTempFolder(ErrorTrap &trap);
     /**
      * Stages the decoder, the encoder and the script in TEMP; false, with the failure reported,
      * when nothing may be run: the installed decoder is missing or not trusted (then nothing is
      * staged), or a file in TEMP is someone else's.
      */
-    bool stageTools(class ErrorTrap &trap, const QString &lame, const QString &aacenc, const QString &scriptPath);
-    ItemOutcome convertItem(class ErrorTrap &trap, const QString &command, int index, int count, const QString &source);
+    bool stageTools(ErrorTrap &trap, const StagedTools &tools);
+    /** The listed items as they stand when the run begins. */
+    QStringList listedItems(ErrorTrap &trap) const;
+    /** Converts each item with the command that runs the script; the items that gave no result. */
+    QList<FailedItem> convertItems(ErrorTrap &trap, const QString &command, const QStringList &items);
+    /** Writes the whole list of failed items to a file in TEMP when the closing message names only some; its path, or
+     * "". */
+    QString writeFailedList(ErrorTrap &trap, const QList<FailedItem> &failed) const;
+    /** Removes the tools, gives TEMP up, resets the window's progress and shows the closing message. */
+    void endRun(ErrorTrap &trap, const StagedTools &tools, int itemCount, const QList<FailedItem> &failed,
+                const QString &failedList);
+
+    // One item (conversion_run_item.cpp).
+    ItemOutcome convertItem(ErrorTrap &trap, const QString &command, int index, int count, const QString &source);
+    Item itemOf(const QString &source) const;
+    void showItemProgress(ErrorTrap &trap, int index, int count, const QString &source);
+    /** Fails a source that is one of the run's own files in TEMP, which the run deletes and rewrites. */
+    std::optional<ItemOutcome> refuseRunFile(const Item &item);
+    /** Copies the source into TEMP with none of the run's other files left beside it. */
+    std::optional<ItemOutcome> stageSource(ErrorTrap &trap, const Item &item);
+    /** Scans the MPEG frames of the staged copy into `scan`; fails a copy that is not MP3 audio. */
+    std::optional<ItemOutcome> scanStaged(ErrorTrap &trap, const Item &item, engine::MpegFrameScan &scan);
+    /** Runs the script on the staged copy; an outcome when the tools did not run to their end. */
+    std::optional<ItemOutcome> runTools(ErrorTrap &trap, const QString &command, const Item &item,
+                                        double sourceSeconds);
+    /** Delivers the tools' result when they got through, and removes it from TEMP. */
+    ItemOutcome takeResult(ErrorTrap &trap, const Item &item, const engine::MpegFrameScan &scan);
     /**
      * Runs a step of the item away from the window's thread (RunOffWindowThread); false when it
      * stalled, or an earlier step of the item did, whose reason `stalled_` then holds.
@@ -139,7 +172,8 @@ private:
     bool offThread(const QString &reasonIfStalled, std::function<void(ProgressCounter &)> work);
     /** Why the tools failed when the TEMP folder has less room than the decoded audio needs; none otherwise. */
     std::optional<QString> tempRoomReason(const engine::MpegFrameScan &scan) const;
-    ItemOutcome deliver(class ErrorTrap &trap, const QString &source, const QString &result, double sourceSeconds);
+    /** Checks the result against the source's length and copies it to the destination the save option gives. */
+    ItemOutcome deliver(ErrorTrap &trap, const QString &source, const QString &result, double sourceSeconds);
     QString tempPath(const QString &name) const;
     /** Why an item is not converted while a file of the run's own name in TEMP could not be removed. */
     QString notClearedReason(const QString &path) const;
@@ -155,9 +189,7 @@ private:
     /** Why the item in progress ended at a step that did not return. */
     std::optional<QString> stalled_;
     /** The results of the run in progress. */
-    DeliveredResults delivered_;
-    /** The folders this run has cleared of copies that killed runs left. */
-    QSet<QString> cleanedFolders_;
+    ResultDelivery delivery_;
 };
 /** Waits the given time while the window goes on painting and answering. */
 void PauseWithEvents(int milliseconds);

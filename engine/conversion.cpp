@@ -152,12 +152,9 @@ std::int64_t EncodeWhole(SourceDecoder &decoder, AacEncoder &encoder, LoudnessMe
     return samples;
 }
 
-ConversionResult ConvertOrThrow(const ConversionRequest &request)
+// Refuses a source whose audio stream states no usable rate or channels, or that the caller's limits refuse.
+void CheckSourceAudio(const SourceDecoder &decoder, const ConversionRequest &request)
 {
-    // Shared with the threads that encode segments of a long source.
-    const std::shared_ptr<platform::ReadOnlyFile> file = OpenSource(request.source);
-    CheckNotTheSource(request, file->opened());
-    SourceDecoder decoder = OpenDecoder(*file, request);
     const AVCodecContext *input = decoder.codec();
     if (input->sample_rate <= 0 || input->ch_layout.nb_channels <= 0)
         throw ConversionFailure(FailureKind::SourceDamaged, "its audio stream has no sample rate or no channels");
@@ -171,14 +168,15 @@ ConversionResult ConvertOrThrow(const ConversionRequest &request)
         if (!refusal.empty())
             throw ConversionFailure(FailureKind::SourceUnsupported, refusal);
     }
-    std::string warning;
-    const double sourceSeconds = CountSourceSeconds(*file, decoder, request.stop, warning);
-    if (request.sourceMeasured)
-        request.sourceMeasured(sourceSeconds);
+}
 
-    const int rate = NearestAacSampleRate(input->sample_rate);
+// The encoder of the source's channels at `rate`, at the bit rate asked for (0: the usual one for
+// the channels). A rate beyond the encoder's most is lowered to it and said in `warning`.
+std::shared_ptr<AacEncoder> OpenEncoder(const AVCodecContext *input, int rate, long requestedBitRate,
+                                        std::string &warning)
+{
     AVChannelLayout layout = OutputLayout(input);
-    long bitRate = request.bitRate > 0 ? request.bitRate : DefaultBitRate(layout.nb_channels);
+    long bitRate = requestedBitRate > 0 ? requestedBitRate : DefaultBitRate(layout.nb_channels);
     // The encoder would take more as its most; said, so a rate asked for never goes quietly unmet.
     if (const long most = MaxEncoderBitRate(layout.nb_channels, rate); bitRate > most) {
         warning += std::string(warning.empty() ? "" : "; ") + "the encoder gives at most " + std::to_string(most / 1000)
@@ -194,81 +192,139 @@ ConversionResult ConvertOrThrow(const ConversionRequest &request)
         throw;
     }
     av_channel_layout_uninit(&layout);
-    const AVCodecContext *output = encoder->context();
+    return encoder;
+}
+
+// The source's tags as the result carries them, and the folder art they were read with.
+struct CarriedTags
+{
     std::optional<SourceTags> tags;
+    std::optional<std::string> folderArt;
+};
+
+CarriedTags ReadCarriedTags(const platform::ReadOnlyFile &file, const SourceDecoder &decoder,
+                            const ConversionRequest &request)
+{
+    CarriedTags carried;
+    if (!request.tags)
+        return carried;
     // The folder art (an .m4a's only), noted as it is before it is read: a picture changed while
     // the result is made shows as a change to the next --update.
     std::optional<std::filesystem::path> folderCover;
-    std::optional<std::string> folderArt;
-    if (request.tags && request.format == OutputFormat::Mp4) {
+    if (request.format == OutputFormat::Mp4) {
         folderCover = FindFolderCover(request.source.parent_path());
-        folderArt = FolderArtText(folderCover ? platform::SnapshotOf(*folderCover) : std::nullopt);
+        carried.folderArt = FolderArtText(folderCover ? platform::SnapshotOf(*folderCover) : std::nullopt);
     }
-    if (request.tags)
-        tags = ReadSourceTags(*file, request.source, decoder.container(), decoder.stream(), folderCover);
+    std::optional<SourceTags> &tags = carried.tags;
+    tags = ReadSourceTags(file, request.source, decoder.container(), decoder.stream(), folderCover);
     // A raw AAC file's ID3 tag holds text only: its own picture is left out, and said so.
-    if (tags && tags->cover && request.format == OutputFormat::Adts) {
+    if (tags->cover && request.format == OutputFormat::Adts) {
         tags->warning += std::string(tags->warning.empty() ? "" : "; ")
             + "its cover picture was left out: a raw AAC file holds none (--format m4a carries it)";
         tags->cover.reset();
     }
-    if (tags && request.measureLoudness)
+    if (request.measureLoudness)
         std::erase_if(tags->fields, [](const TagField &field) { return field.key.starts_with("replaygain_"); });
+    return carried;
+}
+
+// Encodes the source into `result`: in segments when it is long enough for them, else whole; whole
+// from a fresh result when its packets do not decode apart. The samples encoded.
+std::int64_t EncodeSource(const std::shared_ptr<platform::ReadOnlyFile> &file, SourceDecoder &decoder,
+                          const std::shared_ptr<AacEncoder> &encoder, LoudnessMeter *loudness,
+                          std::optional<AacFileOutput> &result, const SourceTags *tags, double sourceSeconds,
+                          const ConversionRequest &request)
+{
+    const AVCodecContext *output = encoder->context();
+    const AacEncoder::PacketSink write = [&result](AVPacket *packet) { result->write(packet); };
+    if (const std::shared_ptr<const SegmentedSource> segmented
+        = SegmentedSourceOf(file, request, encoder, sourceSeconds, decoder.codec()->sample_rate, loudness != nullptr)) {
+        try {
+            SegmentsEncoded segments
+                = EncodeInSegments(segmented, request.processors, request.stop, request.helperProcessorNs, write);
+            for (std::unique_ptr<LoudnessMeter> &part : segments.loudness)
+                loudness->adopt(std::move(part));
+            return segments.samples;
+        } catch (const SegmentReader::Misaligned &) {
+            // Its packets do not decode apart as they do in a row: encoded whole, from a fresh start.
+            result.reset();
+            result.emplace(request.destination, output, request.format, tags);
+        }
+    }
+    return EncodeWhole(decoder, *encoder, loudness, write, request);
+}
+
+// Fails when the source was written to, replaced or removed meanwhile (the result could hold parts
+// of two files), or when the result is short of it. Asked in that order, as a source cut short
+// meanwhile also leaves the result short.
+void CheckResultWhole(const platform::ReadOnlyFile &file, const ConversionRequest &request, const AacFileOutput &result,
+                      double sourceSeconds, int rate)
+{
+    if (file.now() != file.opened() || platform::SnapshotOf(request.source) != file.opened())
+        throw ConversionFailure(FailureKind::SourceChanged, SourceChangedReason);
+    if (FitOfAacFrames(result.packets(), AacFramesIn(sourceSeconds, rate)) == AacLengthFit::Short)
+        throw ConversionFailure(FailureKind::SourceDamaged, PartialResultReason);
+}
+
+// Finishes the result and names it under the request's publishing rules; false when another file
+// took the name.
+bool PublishWhole(AacFileOutput &result, const platform::ReadOnlyFile &file, const ConversionRequest &request,
+                  const std::optional<std::string> &folderArt)
+{
+    // The slow part of naming it first: a stop raised while the disk stalled is seen before the name is taken.
+    result.finish();
+    ThrowIfStopped(request);
+    return PublishResult(request.destination, file.opened(), request.publishing,
+                         [&](platform::StagedFile::Publish publish) {
+                             // Raised while another job held the naming and stalled.
+                             ThrowIfStopped(request);
+                             if (!result.commit(publish))
+                                 return false;
+                             // Before the run notes the result's identity: the note moves its change time.
+                             NoteWholeResult(request.destination, file.opened(), folderArt);
+                             return true;
+                         });
+}
+
+ConversionResult NameTakenResult()
+{
+    ConversionResult result;
+    result.status = ConversionResult::Status::NameTaken;
+    result.kind = FailureKind::NameTaken;
+    result.reason = NameTakenReason;
+    return result;
+}
+
+ConversionResult ConvertOrThrow(const ConversionRequest &request)
+{
+    // Shared with the threads that encode segments of a long source.
+    const std::shared_ptr<platform::ReadOnlyFile> file = OpenSource(request.source);
+    CheckNotTheSource(request, file->opened());
+    SourceDecoder decoder = OpenDecoder(*file, request);
+    CheckSourceAudio(decoder, request);
+    std::string warning;
+    const double sourceSeconds = CountSourceSeconds(*file, decoder, request.stop, warning);
+    if (request.sourceMeasured)
+        request.sourceMeasured(sourceSeconds);
+
+    const int rate = NearestAacSampleRate(decoder.codec()->sample_rate);
+    const std::shared_ptr<AacEncoder> encoder = OpenEncoder(decoder.codec(), rate, request.bitRate, warning);
+    const AVCodecContext *output = encoder->context();
+    const CarriedTags carried = ReadCarriedTags(*file, decoder, request);
+    const SourceTags *tags = carried.tags ? &*carried.tags : nullptr;
     std::shared_ptr<LoudnessMeter> loudness;
     if (request.measureLoudness)
         loudness = std::make_shared<LoudnessMeter>(rate, output->ch_layout);
     std::optional<AacFileOutput> result;
-    result.emplace(request.destination, output, request.format, tags ? &*tags : nullptr);
-    const AacEncoder::PacketSink write = [&result](AVPacket *packet) { result->write(packet); };
-
-    std::int64_t samples = 0;
-    bool encoded = false;
-    if (const std::shared_ptr<const SegmentedSource> segmented
-        = SegmentedSourceOf(file, request, encoder, sourceSeconds, input->sample_rate, loudness != nullptr)) {
-        try {
-            SegmentsEncoded segments
-                = EncodeInSegments(segmented, request.processors, request.stop, request.helperProcessorNs, write);
-            samples = segments.samples;
-            for (std::unique_ptr<LoudnessMeter> &part : segments.loudness)
-                loudness->adopt(std::move(part));
-            encoded = true;
-        } catch (const SegmentReader::Misaligned &) {
-            // Its packets do not decode apart as they do in a row: encoded whole, from a fresh start.
-            result.reset();
-            result.emplace(request.destination, output, request.format, tags ? &*tags : nullptr);
-        }
-    }
-    if (!encoded)
-        samples = EncodeWhole(decoder, *encoder, loudness.get(), write, request);
+    result.emplace(request.destination, output, request.format, tags);
+    const std::int64_t samples
+        = EncodeSource(file, decoder, encoder, loudness.get(), result, tags, sourceSeconds, request);
     ThrowIfStopped(request);
+    CheckResultWhole(*file, request, *result, sourceSeconds, rate);
+    if (!PublishWhole(*result, *file, request, carried.folderArt))
+        return NameTakenResult();
 
-    // Written to, replaced or removed meanwhile: the result could hold parts of two files. Asked
-    // first, as a source cut short meanwhile also leaves the result short.
-    if (file->now() != file->opened() || platform::SnapshotOf(request.source) != file->opened())
-        throw ConversionFailure(FailureKind::SourceChanged, SourceChangedReason);
-    if (FitOfAacFrames(result->packets(), AacFramesIn(sourceSeconds, rate)) == AacLengthFit::Short)
-        throw ConversionFailure(FailureKind::SourceDamaged, PartialResultReason);
-
-    // The slow part of naming it first: a stop raised while the disk stalled is seen before the name is taken.
-    result->finish();
-    ThrowIfStopped(request);
     ConversionResult converted;
-    const bool named = PublishResult(request.destination, file->opened(), request.publishing,
-                                     [&](platform::StagedFile::Publish publish) {
-                                         // Raised while another job held the naming and stalled.
-                                         ThrowIfStopped(request);
-                                         if (!result->commit(publish))
-                                             return false;
-                                         // Before the run notes the result's identity: the note moves its change time.
-                                         NoteWholeResult(request.destination, file->opened(), folderArt);
-                                         return true;
-                                     });
-    if (!named) {
-        converted.status = ConversionResult::Status::NameTaken;
-        converted.kind = FailureKind::NameTaken;
-        converted.reason = NameTakenReason;
-        return converted;
-    }
     converted.status = ConversionResult::Status::Converted;
     converted.kind = FailureKind::None;
     converted.audioSeconds = static_cast<double>(samples) / rate;

@@ -37,4 +37,9 @@ FailureKind OutputFailureKind(std::error_code code)
     return FailureKind::OutputNotWritable;
 }
 
+ConversionFailure OutputFailure(std::error_code code, const std::string &reason)
+{
+    return ConversionFailure(OutputFailureKind(code), reason, code);
+}
+
 } // namespace engine

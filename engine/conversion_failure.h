@@ -50,4 +50,7 @@ private:
     std::error_code code_;
 };
 
+/** A failure of the system (`code`) to make, write or name a result, as the kind the code says. */
+ConversionFailure OutputFailure(std::error_code code, const std::string &reason);
+
 } // namespace engine

@@ -113,54 +113,116 @@ void Print(const std::string &name, std::int64_t value)
     std::printf("%-34s %lld\n", (name + ":").c_str(), static_cast<long long>(value));
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+struct Arguments
 {
-    std::vector<std::string> files;
+    std::vector<std::string> files; // SOURCE, WHOLE, TEST
     std::vector<std::int64_t> seams;
     std::vector<Encode> shifted;
-    std::int64_t window = 0;
+    std::int64_t window = 0; // 0: 100 ms of the source
+};
+
+std::vector<std::int64_t> ParseSeams(const std::string &list)
+{
+    std::vector<std::int64_t> seams;
+    for (std::size_t start = 0; start <= list.size();) {
+        const std::size_t comma = std::min(list.find(',', start), list.size());
+        std::int64_t seam = 0;
+        if (!ParseInteger(list.substr(start, comma - start), seam) || seam < 0)
+            Usage("not a sample position in --seams: " + list);
+        seams.push_back(seam);
+        start = comma + 1;
+    }
+    return seams;
+}
+
+Arguments ParseArguments(int argc, char **argv)
+{
+    Arguments arguments;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (argument == "--seams") {
             if (++i >= argc)
                 Usage("--seams needs a list");
-            std::string list = argv[i];
-            for (std::size_t start = 0; start <= list.size();) {
-                const std::size_t comma = std::min(list.find(',', start), list.size());
-                std::int64_t seam = 0;
-                if (!ParseInteger(list.substr(start, comma - start), seam) || seam < 0)
-                    Usage("not a sample position in --seams: " + list);
-                seams.push_back(seam);
-                start = comma + 1;
-            }
+            const std::vector<std::int64_t> seams = ParseSeams(argv[i]);
+            arguments.seams.insert(arguments.seams.end(), seams.begin(), seams.end());
         } else if (argument == "--shifted") {
             if (i + 1 >= argc)
                 Usage("--shifted needs a file");
             while (i + 1 < argc && std::string(argv[i + 1]).rfind("--", 0) != 0)
-                shifted.push_back(ParseEncode(argv[++i]));
+                arguments.shifted.push_back(ParseEncode(argv[++i]));
         } else if (argument == "--window") {
-            if (++i >= argc || !ParseInteger(argv[i], window) || window <= 0 || window > (1 << 24))
+            if (++i >= argc || !ParseInteger(argv[i], arguments.window) || arguments.window <= 0
+                || arguments.window > (1 << 24))
                 Usage("--window needs a number of samples");
         } else if (argument.rfind("--", 0) == 0) {
             Usage("unknown option " + argument);
         } else {
-            files.push_back(argument);
+            arguments.files.push_back(argument);
         }
     }
-    if (files.size() != 3)
+    if (arguments.files.size() != 3)
         Usage("needs SOURCE, WHOLE and TEST");
+    return arguments;
+}
+
+void PrintMedians(const std::vector<double> &whole, const std::vector<double> &test,
+                  const std::vector<double> &difference)
+{
+    Print("median_snr_whole_db", MedianDb(whole));
+    Print("median_snr_test_db", MedianDb(test));
+    Print("median_difference_db", MedianDb(test) - MedianDb(whole));
+    Print("median_window_difference_db", MedianDb(difference));
+}
+
+void PrintSeams(const std::vector<double> &difference, int windowSamples, int sampleRate,
+                const std::vector<std::int64_t> &seams)
+{
+    for (const std::int64_t seam : seams) {
+        if (seam / windowSamples >= static_cast<std::int64_t>(difference.size()))
+            Usage("seam " + std::to_string(seam) + " lies beyond the windows measured");
+    }
+    const SeamSummary around = SummarizeSeams(difference, windowSamples, sampleRate, seams);
+    Print("seams_measured", std::int64_t{around.seams});
+    Print("worst_seam_window_difference_db", around.worstSeamWindowDb);
+    Print("mean_seam_window_difference_db", around.meanSeamWindowDb);
+    Print("worst_seam_at_sample", around.worstSeamSample);
+    Print("worst_after_seam_difference_db", around.worstAfterSeamDb);
+    Print("worst_after_seam_at_sample", around.worstAfterSeamSample);
+}
+
+// The worst 1 % of the whole encodes (the unshifted one among them) against the test's.
+void PrintWorstWindows(const DecodedAudio &source, const std::vector<double> &whole, const std::vector<double> &test,
+                       const std::vector<Encode> &shifted, int windowSamples)
+{
+    const double testWorst = PercentileDb(test, 1.0);
+    double wholeWorst = PercentileDb(whole, 1.0);
+    Print("worst1pct_test_db", testWorst);
+    Print("worst1pct_whole_db", wholeWorst);
+    for (std::size_t i = 0; i < shifted.size(); ++i) {
+        const double worst = PercentileDb(EncodeSnr(source, shifted[i], windowSamples), 1.0);
+        Print("worst1pct_shifted_" + std::to_string(i + 1) + "_db", worst);
+        if (std::isnan(wholeWorst) || worst < wholeWorst)
+            wholeWorst = worst;
+    }
+    Print("worst1pct_whole_lowest_db", wholeWorst);
+    Print("worst1pct_difference_db", testWorst - wholeWorst);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const Arguments arguments = ParseArguments(argc, argv);
     // FFmpeg's notes (a raw ADTS file's estimated duration) would mix with the measures.
     av_log_set_level(AV_LOG_ERROR);
 
-    const DecodedAudio source = DecodeOrExit(files[0], 0);
-    const int windowSamples = static_cast<int>(window > 0 ? window : source.sampleRate / 10);
+    const DecodedAudio source = DecodeOrExit(arguments.files[0], 0);
+    const int windowSamples = static_cast<int>(arguments.window > 0 ? arguments.window : source.sampleRate / 10);
     if (windowSamples <= 0)
         Usage("the source has no sample rate");
     // The whole encode and the test share the source's windows: they may only drop samples.
-    const Encode wholeEncode = ParseEncode(files[1]);
-    const Encode testEncode = ParseEncode(files[2]);
+    const Encode wholeEncode = ParseEncode(arguments.files[1]);
+    const Encode testEncode = ParseEncode(arguments.files[2]);
     if (wholeEncode.offset > 0 || testEncode.offset > 0)
         Usage("WHOLE and TEST must start on the source's sample 0 (FILE@K with K <= 0)");
     const std::vector<double> whole = EncodeSnr(source, wholeEncode, windowSamples);
@@ -174,35 +236,8 @@ int main(int argc, char **argv)
     Print("sample_rate", std::int64_t{source.sampleRate});
     Print("window_samples", std::int64_t{windowSamples});
     Print("windows", static_cast<std::int64_t>(difference.size()));
-    Print("median_snr_whole_db", MedianDb(whole));
-    Print("median_snr_test_db", MedianDb(test));
-    Print("median_difference_db", MedianDb(test) - MedianDb(whole));
-    Print("median_window_difference_db", MedianDb(difference));
-
-    for (const std::int64_t seam : seams) {
-        if (seam / windowSamples >= static_cast<std::int64_t>(difference.size()))
-            Usage("seam " + std::to_string(seam) + " lies beyond the windows measured");
-    }
-    const SeamSummary around = SummarizeSeams(difference, windowSamples, source.sampleRate, seams);
-    Print("seams_measured", std::int64_t{around.seams});
-    Print("worst_seam_window_difference_db", around.worstSeamWindowDb);
-    Print("mean_seam_window_difference_db", around.meanSeamWindowDb);
-    Print("worst_seam_at_sample", around.worstSeamSample);
-    Print("worst_after_seam_difference_db", around.worstAfterSeamDb);
-    Print("worst_after_seam_at_sample", around.worstAfterSeamSample);
-
-    // The worst 1 % of the whole encodes (the unshifted one among them) against the test's.
-    const double testWorst = PercentileDb(test, 1.0);
-    double wholeWorst = PercentileDb(whole, 1.0);
-    Print("worst1pct_test_db", testWorst);
-    Print("worst1pct_whole_db", wholeWorst);
-    for (std::size_t i = 0; i < shifted.size(); ++i) {
-        const double worst = PercentileDb(EncodeSnr(source, shifted[i], windowSamples), 1.0);
-        Print("worst1pct_shifted_" + std::to_string(i + 1) + "_db", worst);
-        if (std::isnan(wholeWorst) || worst < wholeWorst)
-            wholeWorst = worst;
-    }
-    Print("worst1pct_whole_lowest_db", wholeWorst);
-    Print("worst1pct_difference_db", testWorst - wholeWorst);
+    PrintMedians(whole, test, difference);
+    PrintSeams(difference, windowSamples, source.sampleRate, arguments.seams);
+    PrintWorstWindows(source, whole, test, arguments.shifted, windowSamples);
     return 0;
 }

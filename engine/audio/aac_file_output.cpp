@@ -23,18 +23,12 @@ namespace {
 
 constexpr int BufferSize = 64 * 1024;
 
-// A failure of the system to make, write or name the result, as the kind it is.
-ConversionFailure OutputFailure(const std::system_error &error)
-{
-    return ConversionFailure(OutputFailureKind(error.code()), error.what(), error.code());
-}
-
 platform::StagedFile StageBeside(const std::filesystem::path &destination)
 {
     try {
         return platform::StagedFile(destination);
     } catch (const std::system_error &error) {
-        throw OutputFailure(error);
+        throw OutputFailure(error.code(), error.what());
     }
 }
 
@@ -171,7 +165,7 @@ void AacFileOutput::finish()
     try {
         file_.sync();
     } catch (const std::system_error &error) {
-        throw OutputFailure(error);
+        throw OutputFailure(error.code(), error.what());
     }
     finished_ = true;
 }
@@ -184,7 +178,7 @@ bool AacFileOutput::commit(platform::StagedFile::Publish publish)
     } catch (const std::system_error &error) {
         if (publish == platform::StagedFile::Publish::NoReplace && error.code() == std::errc::file_exists)
             return false;
-        throw OutputFailure(error);
+        throw OutputFailure(error.code(), error.what());
     }
     return true;
 }

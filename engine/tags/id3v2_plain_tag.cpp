@@ -2,6 +2,7 @@
 #include "engine/tags/id3v2_plain_tag.h"
 
 #include <algorithm>
+#include <optional>
 
 #include <taglib/id3v2header.h>
 #include <taglib/id3v2synchdata.h>
@@ -33,6 +34,111 @@ bool IsSynchSafe(const TagLib::ByteVector &bytes)
     return true;
 }
 
+unsigned IdSize(unsigned version)
+{
+    return version == 2 ? 3 : 4;
+}
+
+unsigned FrameHeaderSize(unsigned version)
+{
+    return version == 2 ? 6 : 10;
+}
+
+// Where the frames start after the extended header that opens `body`; none when it is malformed.
+std::optional<unsigned> FramesStartAfterExtendedHeader(const TagLib::ByteVector &body, unsigned version)
+{
+    if (body.size() < 4 || (version == 4 && !IsSynchSafe(body.mid(0, 4))))
+        return std::nullopt;
+    // Its size counts its own four bytes in ID3v2.4 (a 28-bit number), not in ID3v2.3.
+    const unsigned long size
+        = version == 4 ? TagLib::ID3v2::SynchData::toUInt(body.mid(0, 4)) : 4UL + body.toUInt(0U, true);
+    if (size < 4 || size > body.size())
+        return std::nullopt;
+    return static_cast<unsigned>(size);
+}
+
+// Whether a frame ending at `end` is followed by the tag's end, padding or another frame
+// (an ID, and a size the tag has room for, the size read either way).
+bool EndsWell(const TagLib::ByteVector &body, unsigned long end, unsigned version)
+{
+    const unsigned idSize = IdSize(version);
+    const unsigned frameHeaderSize = FrameHeaderSize(version);
+    if (end == body.size() || (end < body.size() && body[end] == '\0'))
+        return true;
+    if (end + frameHeaderSize > body.size() || !IsFrameId(body.mid(end, idSize)))
+        return false;
+    const unsigned long room = body.size() - end - frameHeaderSize;
+    const TagLib::ByteVector sizeBytes = body.mid(end + idSize, version == 2 ? 3 : 4);
+    return sizeBytes.toUInt(0U, sizeBytes.size(), true) <= room
+        || (version == 4 && TagLib::ID3v2::SynchData::toUInt(sizeBytes) <= room);
+}
+
+struct FrameSize
+{
+    unsigned long bytes = 0;
+    bool plainIn24 = false; // an ID3v2.4 frame's size written as a plain number
+};
+
+// The size of the frame whose header starts at `position`; none when no reading of it fits the tag.
+std::optional<FrameSize> ReadFrameSize(const TagLib::ByteVector &body, unsigned position, unsigned version)
+{
+    const unsigned idSize = IdSize(version);
+    const unsigned frameHeaderSize = FrameHeaderSize(version);
+    const unsigned long room = body.size() - position - frameHeaderSize;
+    FrameSize size;
+    size.bytes = version == 2 ? body.toUInt(position + idSize, 3U, true) : body.toUInt(position + idSize, true);
+    if (version == 4) {
+        // ID3v2.4 sizes are 28-bit numbers; iTunes writes plain ones, taken where only they end well.
+        const TagLib::ByteVector sizeBytes = body.mid(position + idSize, 4);
+        const unsigned long synchSafe = TagLib::ID3v2::SynchData::toUInt(sizeBytes);
+        if (IsSynchSafe(sizeBytes) && synchSafe <= room
+            && EndsWell(body, position + frameHeaderSize + synchSafe, version))
+            size.bytes = synchSafe;
+        else if (size.bytes <= room && EndsWell(body, position + frameHeaderSize + size.bytes, version))
+            size.plainIn24 = true;
+        else
+            return std::nullopt;
+    }
+    if (size.bytes > room)
+        return std::nullopt;
+    return size;
+}
+
+// The frames of a tag's body from `position` on, as far as they can be walked.
+struct WalkedFrames
+{
+    TagLib::ByteVector frames; // empty ones left out, each ID3v2.4 size as a 28-bit number
+    unsigned end = 0; // where the walk stopped
+    bool changed = false; // a frame was left out or its size written anew
+};
+
+WalkedFrames WalkFrames(const TagLib::ByteVector &body, unsigned position, unsigned version)
+{
+    const unsigned idSize = IdSize(version);
+    const unsigned frameHeaderSize = FrameHeaderSize(version);
+    WalkedFrames walked;
+    while (position + frameHeaderSize <= body.size() && body[position] != '\0'
+           && IsFrameId(body.mid(position, idSize))) {
+        const std::optional<FrameSize> size = ReadFrameSize(body, position, version);
+        if (!size)
+            break;
+        walked.changed = walked.changed || size->bytes == 0 || size->plainIn24;
+        if (size->bytes > 0) {
+            TagLib::ByteVector frame = body.mid(position, frameHeaderSize + static_cast<unsigned>(size->bytes));
+            if (size->plainIn24) {
+                const TagLib::ByteVector synchSafe
+                    = TagLib::ID3v2::SynchData::fromUInt(static_cast<unsigned>(size->bytes));
+                for (unsigned i = 0; i < 4; ++i)
+                    frame[idSize + i] = synchSafe[i];
+            }
+            walked.frames.append(frame);
+        }
+        position += frameHeaderSize + static_cast<unsigned>(size->bytes);
+    }
+    walked.end = position;
+    return walked;
+}
+
 } // namespace
 
 TagLib::ByteVector PlainId3v2Tag(const TagLib::ByteVector &tag)
@@ -58,76 +164,27 @@ TagLib::ByteVector PlainId3v2Tag(const TagLib::ByteVector &tag)
 
     unsigned position = 0;
     if (header.extendedHeader()) {
-        if (body.size() < 4 || (version == 4 && !IsSynchSafe(body.mid(0, 4))))
+        const std::optional<unsigned> framesStart = FramesStartAfterExtendedHeader(body, version);
+        if (!framesStart)
             return tag;
-        // Its size counts its own four bytes in ID3v2.4 (a 28-bit number), not in ID3v2.3.
-        const unsigned long size
-            = version == 4 ? TagLib::ID3v2::SynchData::toUInt(body.mid(0, 4)) : 4UL + body.toUInt(0U, true);
-        if (size < 4 || size > body.size())
-            return tag;
-        position = static_cast<unsigned>(size);
+        position = *framesStart;
         flags &= ~ExtendedHeaderFlag;
         changed = true;
     }
 
-    const unsigned idSize = version == 2 ? 3 : 4;
-    const unsigned frameHeaderSize = version == 2 ? 6 : 10;
-    // Whether a frame ending at `end` is followed by the tag's end, padding or another frame
-    // (an ID, and a size the tag has room for, the size read either way).
-    const auto endsWell = [&](unsigned long end) {
-        if (end == body.size() || (end < body.size() && body[end] == '\0'))
-            return true;
-        if (end + frameHeaderSize > body.size() || !IsFrameId(body.mid(end, idSize)))
-            return false;
-        const unsigned long room = body.size() - end - frameHeaderSize;
-        const TagLib::ByteVector sizeBytes = body.mid(end + idSize, version == 2 ? 3 : 4);
-        return sizeBytes.toUInt(0U, sizeBytes.size(), true) <= room
-            || (version == 4 && TagLib::ID3v2::SynchData::toUInt(sizeBytes) <= room);
-    };
-    TagLib::ByteVector frames;
-    while (position + frameHeaderSize <= body.size() && body[position] != '\0'
-           && IsFrameId(body.mid(position, idSize))) {
-        const unsigned long room = body.size() - position - frameHeaderSize;
-        unsigned long size
-            = version == 2 ? body.toUInt(position + idSize, 3U, true) : body.toUInt(position + idSize, true);
-        bool plainSizeIn24 = false;
-        if (version == 4) {
-            // ID3v2.4 sizes are 28-bit numbers; iTunes writes plain ones, taken where only they end well.
-            const TagLib::ByteVector sizeBytes = body.mid(position + idSize, 4);
-            const unsigned long synchSafe = TagLib::ID3v2::SynchData::toUInt(sizeBytes);
-            if (IsSynchSafe(sizeBytes) && synchSafe <= room && endsWell(position + frameHeaderSize + synchSafe))
-                size = synchSafe;
-            else if (size <= room && endsWell(position + frameHeaderSize + size))
-                plainSizeIn24 = true;
-            else
-                break;
-        }
-        if (size > room)
-            break;
-        changed = changed || size == 0 || plainSizeIn24;
-        if (size > 0) {
-            TagLib::ByteVector frame = body.mid(position, frameHeaderSize + static_cast<unsigned>(size));
-            if (plainSizeIn24) {
-                const TagLib::ByteVector synchSafe = TagLib::ID3v2::SynchData::fromUInt(static_cast<unsigned>(size));
-                for (unsigned i = 0; i < 4; ++i)
-                    frame[idSize + i] = synchSafe[i];
-            }
-            frames.append(frame);
-        }
-        position += frameHeaderSize + static_cast<unsigned>(size);
-    }
+    WalkedFrames walked = WalkFrames(body, position, version);
     // After the frames comes padding; what could not be walked (a frame running past the tag,
     // bytes that are no frame) stays as it is, and TagLib reads it as it would have.
-    const TagLib::ByteVector rest = body.mid(position);
+    const TagLib::ByteVector rest = body.mid(walked.end);
     if (std::any_of(rest.begin(), rest.end(), [](char c) { return c != '\0'; }))
-        frames.append(rest);
-    if (!changed)
+        walked.frames.append(rest);
+    if (!changed && !walked.changed)
         return tag;
 
     TagLib::ByteVector plain = tag.mid(0, 5);
     plain.append(static_cast<char>(flags & ~FooterFlag));
-    plain.append(TagLib::ID3v2::SynchData::fromUInt(frames.size()));
-    plain.append(frames);
+    plain.append(TagLib::ID3v2::SynchData::fromUInt(walked.frames.size()));
+    plain.append(walked.frames);
     return plain;
 }
 

@@ -113,17 +113,12 @@ void AddTagsToResult(const std::filesystem::path &result, OutputFormat format, c
         staged.commit();
     } catch (const std::exception &error) {
         // The kind travels with the text: a full disk here is a full disk to the caller too.
-        FailureKind kind = FailureKind::Other;
-        std::error_code code;
-        if (const auto *failure = dynamic_cast<const ConversionFailure *>(&error)) {
-            kind = failure->kind();
-            code = failure->code();
-        } else if (const auto *system = dynamic_cast<const std::system_error *>(&error)) {
-            code = system->code();
-            kind = OutputFailureKind(code);
-        }
-        throw ConversionFailure(kind, "cannot add the ReplayGain tags to '" + result.string() + "': " + error.what(),
-                                code);
+        const std::string reason = "cannot add the ReplayGain tags to '" + result.string() + "': " + error.what();
+        if (const auto *failure = dynamic_cast<const ConversionFailure *>(&error))
+            throw ConversionFailure(failure->kind(), reason, failure->code());
+        if (const auto *system = dynamic_cast<const std::system_error *>(&error))
+            throw OutputFailure(system->code(), reason);
+        throw ConversionFailure(FailureKind::Other, reason);
     }
 }
 

@@ -240,8 +240,7 @@ void WriteMp4Tags(platform::StagedFile &file, const TagFields &fields, const Cov
     const auto failed = [&stream](const std::string &why) {
         if (!stream.error())
             return ConversionFailure(FailureKind::Other, why);
-        const std::error_code code(stream.error(), std::generic_category());
-        return ConversionFailure(OutputFailureKind(code), std::strerror(stream.error()), code);
+        return OutputFailure(std::error_code(stream.error(), std::generic_category()), std::strerror(stream.error()));
     };
     TagLib::MP4::File mp4(&stream, false);
     if (!mp4.isValid() || !mp4.tag())

@@ -521,8 +521,7 @@ TEST_F(CliIntegrity, TheWalkConvertsNamesOfAnyEncodingAndLength)
 
 TEST_F(CliIntegrity, AnUnreadableFolderIsNamedAndTheRestConverts)
 {
-    if (!CanRunUnprivileged())
-        GTEST_SKIP() << "cannot run as an unprivileged user here (setpriv failed)";
+    ASSERT_TRUE(CanRunUnprivileged()) << "cannot run as an unprivileged user here (setpriv failed)";
     const QString open = mp3(QStringLiteral("lib/open.mp3"), {44100, 2, 2.0});
     mp3(QStringLiteral("lib/locked/hidden away.mp3"), {44100, 2, 2.0});
     mp3(QStringLiteral("lib/secret.mp3"), {44100, 2, 2.0});

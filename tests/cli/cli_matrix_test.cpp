@@ -238,8 +238,7 @@ protected:
 
 TEST_F(CliMatrix, PermissionsLoseNothing)
 {
-    if (!CanRunUnprivileged())
-        GTEST_SKIP() << "cannot run as an unprivileged user here (setpriv failed)";
+    ASSERT_TRUE(CanRunUnprivileged()) << "cannot run as an unprivileged user here (setpriv failed)";
     const struct
     {
         const char *name;

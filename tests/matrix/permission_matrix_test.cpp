@@ -49,8 +49,7 @@ private:
 
 void PermissionMatrixTest::initTestCase()
 {
-    if (!CanRunUnprivileged())
-        QSKIP("cannot run as an unprivileged user here (setpriv failed)");
+    QVERIFY2(CanRunUnprivileged(), "cannot run as an unprivileged user here (setpriv failed)");
     QVERIFY(mediaFolder_.isValid());
     QVERIFY(media_.make(mediaFolder_.path()));
 }

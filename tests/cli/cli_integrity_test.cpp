@@ -258,8 +258,7 @@ TEST_F(CliIntegrity, AResultAnotherRunNamedMeanwhileIsNotRedone)
 
 TEST_F(CliIntegrity, OnACaseInsensitiveStickNoResultReplacesAnotherOrItsSource)
 {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "an exFAT image can only be mounted as root";
+    ASSERT_EQ(::geteuid(), 0u) << "an exFAT image can only be mounted as root";
     const ExfatFileSystem stick(path("stick.img"), path("stick"), 32);
     if (!stick.mounted())
         FAIL() << "exFAT through FUSE cannot be mounted here: " << stick.problem().toStdString();

@@ -38,8 +38,7 @@ private:
 
 void FullDiskTest::initTestCase()
 {
-    if (::geteuid() != 0)
-        QSKIP("a small file system can only be mounted as root");
+    QVERIFY2(::geteuid() == 0, "a small file system can only be mounted as root");
     QVERIFY(mediaFolder_.isValid());
     QVERIFY(media_.make(mediaFolder_.path()));
 }

@@ -90,8 +90,7 @@ void PermissionMatrixTest::permissionsLoseNothing()
     QFETCH(QString, reason);
     QFETCH(bool, errorBox);
     const bool foreign = change.startsWith("foreign");
-    if (foreign && ::geteuid() != 0)
-        QSKIP("files of another user can only be made as root");
+    QVERIFY2(!foreign || ::geteuid() == 0, "files of another user can only be made as root");
 
     QTemporaryDir scratch;
     const QString root = ReachableTree(scratch);
@@ -238,8 +237,7 @@ void PermissionMatrixTest::plantedToolsAreNeverRun()
     QFETCH(bool, converts);
     QFETCH(bool, runs);
     const bool foreign = planted == "another user's";
-    if (foreign && ::geteuid() != 0)
-        QSKIP("files of another user can only be made as root");
+    QVERIFY2(!foreign || ::geteuid() == 0, "files of another user can only be made as root");
 
     QTemporaryDir scratch;
     const QString root = ReachableTree(scratch);
@@ -309,8 +307,7 @@ void PermissionMatrixTest::twoUsersTakeTurnsInASharedTemp()
 {
     // Root converts in a sticky TEMP open to all and leaves its last staged copy there;
     // then the unprivileged user converts in the same folder.
-    if (::geteuid() != 0)
-        QSKIP("a second user can only be had as root");
+    QVERIFY2(::geteuid() == 0, "a second user can only be had as root");
     QTemporaryDir scratch;
     const QString root = ReachableTree(scratch);
     QVERIFY(!root.isEmpty());

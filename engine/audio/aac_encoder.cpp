@@ -23,9 +23,9 @@ const AVCodec *AacCodec()
 }
 
 // The settings FFmpeg's command line gives the encoder for `-c:a aac -b:a RATE`.
-AVCodecContext *OpenCodec(int sampleRate, const AVChannelLayout &layout, long bitRate, int &result)
+CodecContextHandle OpenCodec(int sampleRate, const AVChannelLayout &layout, long bitRate, int &result)
 {
-    AVCodecContext *context = avcodec_alloc_context3(AacCodec());
+    CodecContextHandle context(avcodec_alloc_context3(AacCodec()));
     if (!context) {
         result = AVERROR(ENOMEM);
         return nullptr;
@@ -35,9 +35,9 @@ AVCodecContext *OpenCodec(int sampleRate, const AVChannelLayout &layout, long bi
     context->time_base = AVRational{1, sampleRate};
     context->bit_rate = bitRate;
     av_channel_layout_copy(&context->ch_layout, &layout);
-    result = avcodec_open2(context, AacCodec(), nullptr);
+    result = avcodec_open2(context.get(), AacCodec(), nullptr);
     if (result < 0)
-        avcodec_free_context(&context);
+        context.reset();
     return context;
 }
 
@@ -66,16 +66,6 @@ int NearestAacSampleRate(int rate)
     return nearest;
 }
 
-void AacEncoder::Release::operator()(AVCodecContext *codec) const
-{
-    avcodec_free_context(&codec);
-}
-
-void AacEncoder::Release::operator()(AVPacket *packet) const
-{
-    av_packet_free(&packet);
-}
-
 AacEncoder::AacEncoder(int sampleRate, const AVChannelLayout &layout, long bitRate)
 {
     if (!AacCodec())
@@ -85,12 +75,12 @@ AacEncoder::AacEncoder(int sampleRate, const AVChannelLayout &layout, long bitRa
                                 "a sample rate of " + std::to_string(sampleRate) + " Hz is not supported by AAC");
 
     int result = 0;
-    codec_.reset(OpenCodec(sampleRate, layout, bitRate, result));
+    codec_ = OpenCodec(sampleRate, layout, bitRate, result);
     if (!codec_ && layout.order != AV_CHANNEL_ORDER_UNSPEC) {
         // A speaker layout the encoder has no channel configuration for: use the usual one.
         AVChannelLayout usual{};
         av_channel_layout_default(&usual, layout.nb_channels);
-        codec_.reset(OpenCodec(sampleRate, usual, bitRate, result));
+        codec_ = OpenCodec(sampleRate, usual, bitRate, result);
         av_channel_layout_uninit(&usual);
     }
     // Neither layout opens: the source's channels are more than AAC's channel configurations name.

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "engine/audio/ffmpeg_handles.h"
+
 #include <functional>
-#include <memory>
 
 extern "C" {
 #include <libavutil/channel_layout.h>
@@ -55,16 +56,10 @@ public:
     void finish(const PacketSink &sink);
 
 private:
-    struct Release
-    {
-        void operator()(AVCodecContext *codec) const;
-        void operator()(AVPacket *packet) const;
-    };
-
     void receivePackets(const PacketSink &sink);
 
-    std::unique_ptr<AVCodecContext, Release> codec_;
-    std::unique_ptr<AVPacket, Release> packet_;
+    CodecContextHandle codec_;
+    PacketHandle packet_;
     long long nextPts_ = 0;
 };
 

@@ -43,17 +43,6 @@ const char *MuxerName(OutputFormat format)
 
 } // namespace
 
-void AacFileOutput::Release::operator()(AVFormatContext *format) const
-{
-    avformat_free_context(format);
-}
-
-void AacFileOutput::Release::operator()(AVIOContext *io) const
-{
-    av_freep(&io->buffer);
-    avio_context_free(&io);
-}
-
 AacFileOutput::AacFileOutput(const std::filesystem::path &destination, const AVCodecContext *encoder,
                              OutputFormat format, const SourceTags *tags)
     : destination_(destination)

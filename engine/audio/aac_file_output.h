@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "engine/audio/ffmpeg_handles.h"
 #include "engine/output_format.h"
 #include "platform/staged_file.h"
 
 #include <filesystem>
-#include <memory>
 
 struct AVCodecContext;
 struct AVFormatContext;
@@ -53,12 +53,6 @@ public:
     void finish();
 
 private:
-    struct Release
-    {
-        void operator()(AVFormatContext *format) const;
-        void operator()(AVIOContext *io) const;
-    };
-
     static int WriteBytes(void *opaque, uint8_t *data, int size);
     static int64_t Seek(void *opaque, int64_t offset, int whence);
     int writeToFile(const uint8_t *data, int size);
@@ -68,8 +62,8 @@ private:
     platform::StagedFile file_;
     int writeError_ = 0; // errno of the first failed write
     bool finished_ = false; // its end written and flushed to disk
-    std::unique_ptr<AVIOContext, Release> io_;
-    std::unique_ptr<AVFormatContext, Release> format_;
+    IoContextHandle io_;
+    MuxerHandle format_;
     const AVCodecContext *encoder_;
     long long packets_ = 0;
     const SourceTags *mp4Tags_ = nullptr; // written into the .m4a once the muxer has finished it

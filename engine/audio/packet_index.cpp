@@ -23,11 +23,6 @@ namespace {
 // carry one granule over. Far more than enough, at a cost of 1 % of a segment's decoding.
 constexpr int MpegSettlingPackets = 32;
 
-struct PacketRelease
-{
-    void operator()(AVPacket *packet) const { av_packet_free(&packet); }
-};
-
 // The kinds whose packets are runs of the file's bytes and decode alone or after a few others.
 std::optional<int> SettlingPacketsFor(const SourceDecoder &decoder)
 {
@@ -69,11 +64,6 @@ bool SameBytes(const platform::ReadOnlyFile &file, std::uint64_t offset, const A
 
 } // namespace
 
-void PacketIndex::ReleaseParameters::operator()(AVCodecParameters *parameters) const
-{
-    avcodec_parameters_free(&parameters);
-}
-
 std::size_t PacketIndex::packetHolding(std::int64_t sample) const
 {
     const auto after
@@ -93,7 +83,7 @@ std::optional<PacketIndex> IndexPackets(SourceDecoder &decoder, const platform::
     PacketIndex index;
     index.settlingPackets = *settling;
     index.parameters.reset(avcodec_parameters_alloc());
-    const std::unique_ptr<AVPacket, PacketRelease> packet(av_packet_alloc());
+    const PacketHandle packet(av_packet_alloc());
     if (!index.parameters || !packet)
         throw std::bad_alloc();
     if (avcodec_parameters_copy(index.parameters.get(), stream->codecpar) < 0)

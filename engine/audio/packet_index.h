@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "engine/audio/ffmpeg_handles.h"
+
 #include <atomic>
 #include <cstdint>
 #include <map>
-#include <memory>
 #include <optional>
 #include <vector>
 
@@ -35,11 +36,6 @@ struct IndexedPacket
  */
 struct PacketIndex
 {
-    struct ReleaseParameters
-    {
-        void operator()(AVCodecParameters *parameters) const;
-    };
-
     std::vector<IndexedPacket> packets;
     /** The demuxer's skip-samples side data, which the decoder acts on, by packet. */
     std::map<std::size_t, std::vector<std::uint8_t>> skipSideData;
@@ -47,7 +43,7 @@ struct PacketIndex
     std::int64_t startSkip = 0;
     /** Packets to feed before the one a segment starts in, for the decoder to settle. */
     int settlingPackets = 0;
-    std::unique_ptr<AVCodecParameters, ReleaseParameters> parameters;
+    CodecParametersHandle parameters;
 
     /** The packet that holds the decoder's sample `sample`; the last when past the end. */
     std::size_t packetHolding(std::int64_t sample) const;

@@ -40,21 +40,6 @@ void Check(int result, const char *what)
 
 } // namespace
 
-void SampleQueue::Release::operator()(SwrContext *converter) const
-{
-    swr_free(&converter);
-}
-
-void SampleQueue::Release::operator()(AVAudioFifo *fifo) const
-{
-    av_audio_fifo_free(fifo);
-}
-
-void SampleQueue::Release::operator()(AVFrame *frame) const
-{
-    av_frame_free(&frame);
-}
-
 SampleQueue::SampleQueue(int sampleRate, const AVChannelLayout &layout, int frameSize)
     : sampleRate_(sampleRate)
     , frameSize_(frameSize)

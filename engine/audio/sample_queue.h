@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <memory>
+#include "engine/audio/ffmpeg_handles.h"
 
 extern "C" {
 #include <libavutil/channel_layout.h>
@@ -46,13 +46,6 @@ public:
     AVFrame *pop();
 
 private:
-    struct Release
-    {
-        void operator()(SwrContext *converter) const;
-        void operator()(AVAudioFifo *fifo) const;
-        void operator()(AVFrame *frame) const;
-    };
-
     void reconfigure(const AVFrame *decoded);
     void convert(const uint8_t *const *input, int samples);
 
@@ -60,14 +53,14 @@ private:
     int frameSize_;
     AVChannelLayout layout_{};
     bool drained_ = false;
-    std::unique_ptr<SwrContext, Release> converter_;
+    ResamplerHandle converter_;
     // What the resampler is set up for.
     int inputRate_ = 0;
     AVSampleFormat inputFormat_ = AV_SAMPLE_FMT_NONE;
     AVChannelLayout inputLayout_{};
-    std::unique_ptr<AVAudioFifo, Release> fifo_;
-    std::unique_ptr<AVFrame, Release> converted_; // the resampler's output, reused
-    std::unique_ptr<AVFrame, Release> frame_; // what pop() hands out, reused
+    AudioFifoHandle fifo_;
+    FrameHandle converted_; // the resampler's output, reused
+    FrameHandle frame_; // what pop() hands out, reused
 };
 
 } // namespace engine

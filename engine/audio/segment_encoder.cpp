@@ -19,11 +19,6 @@ extern "C" {
 
 namespace engine {
 
-void PacketRelease::operator()(AVPacket *packet) const
-{
-    av_packet_free(&packet);
-}
-
 EncodedSegment EncodeSegment(const SegmentedSource &source, std::int64_t segment, StopFlags stop,
                              const std::function<void()> &progressed)
 {
@@ -49,7 +44,7 @@ EncodedSegment EncodeSegment(const SegmentedSource &source, std::int64_t segment
     const AacEncoder::PacketSink keep = [&](AVPacket *packet) {
         const std::int64_t number = (packet->pts + delay) / frameSize;
         if (number >= keepFrom && number < keepTo) {
-            PacketPointer copy(av_packet_clone(packet));
+            PacketHandle copy(av_packet_clone(packet));
             if (!copy)
                 throw std::bad_alloc();
             encoded.packets.push_back(std::move(copy));

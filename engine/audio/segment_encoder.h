@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "engine/audio/ffmpeg_handles.h"
 #include "engine/audio/segment_plan.h"
 #include "engine/audio/stop_flags.h"
 
@@ -32,16 +33,10 @@ struct SegmentedSource
     bool measureLoudness = false;
 };
 
-struct PacketRelease
-{
-    void operator()(AVPacket *packet) const;
-};
-using PacketPointer = std::unique_ptr<AVPacket, PacketRelease>;
-
 /** One segment's share of the result. */
 struct EncodedSegment
 {
-    std::vector<PacketPointer> packets; // in order, stamped as in the whole stream
+    std::vector<PacketHandle> packets; // in order, stamped as in the whole stream
     std::int64_t samples = 0; // of the segment's own frames, per channel
     std::unique_ptr<LoudnessMeter> loudness; // of the segment's own frames, when measured
 };

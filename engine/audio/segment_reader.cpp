@@ -20,21 +20,6 @@ extern "C" {
 
 namespace engine {
 
-void SegmentReader::Release::operator()(AVCodecContext *codec) const
-{
-    avcodec_free_context(&codec);
-}
-
-void SegmentReader::Release::operator()(AVFrame *frame) const
-{
-    av_frame_free(&frame);
-}
-
-void SegmentReader::Release::operator()(AVPacket *packet) const
-{
-    av_packet_free(&packet);
-}
-
 SegmentReader::SegmentReader(const platform::ReadOnlyFile &file, const PacketIndex &index, std::int64_t firstSample,
                              StopFlags stop)
     : file_(file)

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "engine/audio/ffmpeg_handles.h"
 #include "engine/audio/stop_flags.h"
 
 #include <cstdint>
 #include <functional>
-#include <memory>
 
 struct AVCodecContext;
 struct AVFrame;
@@ -49,21 +49,14 @@ public:
     bool readNext(const Sink &sink);
 
 private:
-    struct Release
-    {
-        void operator()(AVCodecContext *codec) const;
-        void operator()(AVFrame *frame) const;
-        void operator()(AVPacket *packet) const;
-    };
-
     void receiveFrames(const Sink &sink);
 
     const platform::ReadOnlyFile &file_;
     const PacketIndex &index_;
     const StopFlags stop_;
-    std::unique_ptr<AVCodecContext, Release> codec_;
-    std::unique_ptr<AVFrame, Release> frame_;
-    std::unique_ptr<AVPacket, Release> packet_;
+    CodecContextHandle codec_;
+    FrameHandle frame_;
+    PacketHandle packet_;
     std::size_t next_ = 0; // the next packet to feed
     std::int64_t wanted_ = 0; // the output sample the next frame handed on must start at or before
     bool started_ = false; // a frame was handed on

@@ -155,7 +155,7 @@ SegmentsEncoded EncodeInSegments(const std::shared_ptr<const SegmentedSource> &s
                 ready.reset();
                 ++run->written;
                 lock.unlock();
-                for (const PacketPointer &packet : segment.packets)
+                for (const PacketHandle &packet : segment.packets)
                     write(packet.get());
                 encoded.samples += segment.samples;
                 if (segment.loudness)

@@ -36,32 +36,6 @@ constexpr int BufferSize = 32 * 1024; // as FFmpeg's own file reader
 
 } // namespace
 
-void SourceDecoder::Release::operator()(AVIOContext *io) const
-{
-    av_freep(&io->buffer);
-    avio_context_free(&io);
-}
-
-void SourceDecoder::Release::operator()(AVFormatContext *format) const
-{
-    avformat_close_input(&format);
-}
-
-void SourceDecoder::Release::operator()(AVCodecContext *codec) const
-{
-    avcodec_free_context(&codec);
-}
-
-void SourceDecoder::Release::operator()(AVFrame *frame) const
-{
-    av_frame_free(&frame);
-}
-
-void SourceDecoder::Release::operator()(AVPacket *packet) const
-{
-    av_packet_free(&packet);
-}
-
 SourceDecoder::SourceDecoder(const platform::ReadOnlyFile &file, const std::filesystem::path &name,
                              const std::atomic<bool> *stop)
     : file_(file)

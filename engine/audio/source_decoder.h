@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "engine/audio/ffmpeg_handles.h"
 #include "engine/bitstream/ape_tag_span.h"
 
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 
@@ -77,15 +77,6 @@ public:
     std::optional<std::uint64_t> fileOffsetOf(std::int64_t position, std::int64_t size) const;
 
 private:
-    struct Release
-    {
-        void operator()(AVIOContext *io) const;
-        void operator()(AVFormatContext *format) const;
-        void operator()(AVCodecContext *codec) const;
-        void operator()(AVFrame *frame) const;
-        void operator()(AVPacket *packet) const;
-    };
-
     void openContainer(const std::filesystem::path &name, bool bogusWavSize);
     void receiveFrames(const std::function<void(const AVFrame *)> &sink);
     bool stopped() const;
@@ -99,12 +90,12 @@ private:
     // FFmpeg reads the file but hiddenTag_; position_ counts those bytes.
     std::uint64_t position_ = 0;
     std::optional<ApeTagSpan> hiddenTag_;
-    std::unique_ptr<AVIOContext, Release> io_; // before format_, which reads through it
+    IoContextHandle io_; // before format_, which reads through it
 
-    std::unique_ptr<AVFormatContext, Release> format_;
-    std::unique_ptr<AVCodecContext, Release> codec_;
-    std::unique_ptr<AVFrame, Release> frame_;
-    std::unique_ptr<AVPacket, Release> packet_;
+    DemuxerHandle format_;
+    CodecContextHandle codec_;
+    FrameHandle frame_;
+    PacketHandle packet_;
     AVStream *stream_ = nullptr;
     std::int64_t samplesToEnd_ = 0; // from the file size, for a WAV file read to its end
     bool ended_ = false;

@@ -2,6 +2,7 @@
 #include "engine/results/existing_result.h"
 
 #include "engine/audio/aac_encoder.h"
+#include "engine/audio/ffmpeg_handles.h"
 #include "engine/audio/source_decoder.h"
 #include "engine/audio/source_length.h"
 #include "engine/bitstream/adts_frame_walk.h"
@@ -32,16 +33,16 @@ std::optional<std::int64_t> CountAacFrames(const std::filesystem::path &path)
               }))
             return adts->frames;
     } catch (const std::exception &) { }
-    AVFormatContext *format = nullptr;
-    if (avformat_open_input(&format, path.c_str(), av_find_input_format("mov"), nullptr) < 0)
+    AVFormatContext *opened = nullptr;
+    if (avformat_open_input(&opened, path.c_str(), av_find_input_format("mov"), nullptr) < 0)
         return std::nullopt;
+    const DemuxerHandle format(opened);
     std::optional<std::int64_t> frames;
     for (unsigned i = 0; i < format->nb_streams; ++i) {
         const AVStream *stream = format->streams[i];
         if (stream->codecpar->codec_id == AV_CODEC_ID_AAC && stream->nb_frames > 0)
             frames = stream->nb_frames;
     }
-    avformat_close_input(&format);
     return frames;
 }
 

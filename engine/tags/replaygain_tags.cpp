@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/tags/replaygain_tags.h"
 
+#include "engine/audio/ffmpeg_handles.h"
 #include "engine/conversion_failure.h"
 
 #include "engine/tags/result_tag_writer.h"
@@ -61,16 +62,16 @@ void CopyRest(const platform::ReadOnlyFile &from, std::uint64_t offset, platform
 // The track peak a file's tags give, from its container or its streams; nothing when none.
 std::optional<double> TrackPeakOf(const std::filesystem::path &file)
 {
-    AVFormatContext *format = nullptr;
-    if (avformat_open_input(&format, file.c_str(), nullptr, nullptr) < 0)
+    AVFormatContext *opened = nullptr;
+    if (avformat_open_input(&opened, file.c_str(), nullptr, nullptr) < 0)
         return std::nullopt;
+    const DemuxerHandle format(opened);
     const AVDictionaryEntry *entry = av_dict_get(format->metadata, "replaygain_track_peak", nullptr, 0);
     for (unsigned i = 0; !entry && i < format->nb_streams; ++i)
         entry = av_dict_get(format->streams[i]->metadata, "replaygain_track_peak", nullptr, 0);
     std::optional<double> peak;
     if (entry)
         peak = std::strtod(entry->value, nullptr);
-    avformat_close_input(&format);
     return peak;
 }
 

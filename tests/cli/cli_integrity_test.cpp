@@ -111,8 +111,7 @@ TEST_F(CliIntegrity, AResultAnotherRunNamedMeanwhileIsNotRedone)
 
 TEST_F(CliIntegrity, OnACaseInsensitiveStickNoResultReplacesAnotherOrItsSource)
 {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "an exFAT image can only be mounted as root";
+    ASSERT_EQ(::geteuid(), 0u) << "an exFAT image can only be mounted as root";
     const ExfatFileSystem stick(path("stick.img"), path("stick"), 32);
     if (!stick.mounted())
         FAIL() << "exFAT through FUSE cannot be mounted here: " << stick.problem().toStdString();
@@ -374,8 +373,7 @@ TEST_F(CliIntegrity, TheWalkConvertsNamesOfAnyEncodingAndLength)
 
 TEST_F(CliIntegrity, AnUnreadableFolderIsNamedAndTheRestConverts)
 {
-    if (!CanRunUnprivileged())
-        GTEST_SKIP() << "cannot run as an unprivileged user here (setpriv failed)";
+    ASSERT_TRUE(CanRunUnprivileged()) << "cannot run as an unprivileged user here (setpriv failed)";
     const QString open = mp3(QStringLiteral("lib/open.mp3"), {44100, 2, 2.0});
     mp3(QStringLiteral("lib/locked/hidden away.mp3"), {44100, 2, 2.0});
     mp3(QStringLiteral("lib/secret.mp3"), {44100, 2, 2.0});

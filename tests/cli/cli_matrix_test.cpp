@@ -238,8 +238,7 @@ protected:
 
 TEST_F(CliMatrix, PermissionsLoseNothing)
 {
-    if (!CanRunUnprivileged())
-        GTEST_SKIP() << "cannot run as an unprivileged user here (setpriv failed)";
+    ASSERT_TRUE(CanRunUnprivileged()) << "cannot run as an unprivileged user here (setpriv failed)";
     const struct
     {
         const char *name;
@@ -335,8 +334,7 @@ TEST_F(CliMatrix, FoldersAndSourcesVanishingDuringTheRunLoseNothing)
 
 TEST_F(CliMatrix, AFullOutputFileSystemStopsStartingFilesKeepsWholeResultsAndARerunConvertsTheRest)
 {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "a small file system can only be mounted as root (the next test fills the disk for any user)";
+    ASSERT_EQ(::geteuid(), 0u) << "a small file system can only be mounted as root";
     const SmallFileSystem disk(path("out"), 1024);
     ASSERT_TRUE(disk.mounted()) << "tmpfs cannot be mounted here";
     checkFullDisk(

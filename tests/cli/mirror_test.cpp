@@ -289,14 +289,8 @@ private:
 
 TEST_F(LibraryMirror, AnExfatOutputGetsPortableNamesByDefaultSaidOnce)
 {
-    // Mounting may be impossible here (no root, no FUSE device or no loop device); then only that is reported.
-    // Anything else that stops the mount is a failure.
     const ExfatStick stick(folder_.path());
-    if (!stick.mounted()) {
-        if (::geteuid() != 0 || !QFileInfo::exists("/dev/fuse") || stick.why().startsWith("no loop device"))
-            GTEST_SKIP() << "cannot mount an exFAT file system here: " << stick.why().toStdString();
-        FAIL() << stick.why().toStdString();
-    }
+    ASSERT_TRUE(stick.mounted()) << "cannot mount an exFAT file system here: " << stick.why().toStdString();
     const QString out = stick.mountPoint() + "/Music";
     const ProcessResult run = cli({"--format", "m4a", "-o", out, "--base", "lib", "lib/Artist/Late Album."});
     ASSERT_EQ(run.exitCode, 0) << run.standardError.constData();

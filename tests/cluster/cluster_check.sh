@@ -11,14 +11,16 @@
 #  - GNU parallel over ssh with this machine twice as two hosts.
 # It installs what it needs with apt-get, starts munged, slurmctld, slurmd and sshd with
 # their state and logs in a temporary folder, and stops them at the end; their logs are
-# printed when a check fails. Ends with 77 (skipped) where it cannot run as root.
+# printed when a check fails. Fails when not run as root: without root it can check nothing
+# (CI runs as root; without root, leave it out with ctest -LE cluster).
 #
 #   cluster_check.sh <folder holding tallowmere-cli> <README.md>
 set -euo pipefail
 
 if [ "$(id -u)" -ne 0 ]; then
-    echo "SKIP: the cluster test starts munged, slurmctld, slurmd and sshd and must run as root"
-    exit 77
+    echo "FAIL: the cluster test starts munged, slurmctld, slurmd and sshd and must run as root" \
+        "(without root, leave it out: ctest -LE cluster)"
+    exit 1
 fi
 bin_dir=$(cd "$1" && pwd)
 readme=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "convert/conversion_script.h"
 #include "convert/process_runner.h"
+#include "support/unprivileged_scope.h"
 #include "test_files.h"
 
 #include <QDir>
@@ -135,13 +136,18 @@ TEST_F(ProcessRunner, FailedStartsGiveTheShellResultAndItsErrorReport)
 
 TEST_F(ProcessRunner, AccessDeniedGivesResultFive)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "permission checks do not apply to root";
     ASSERT_TRUE(QDir(dir.path()).mkdir("locked"));
     WriteTestFile(path("locked/tool.sh"), "exit 0\n", OwnerProgram);
     ASSERT_TRUE(QFile::setPermissions(path("locked"), {}));
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0); // nobody may come in
     std::optional<AppError> error;
-    EXPECT_EQ(GShell(path("locked/tool.sh"), 0, QString(), dir.path(), "open", 0, &error), 5);
+    int result = 0;
+    {
+        const UnprivilegedScope unprivileged;
+        ASSERT_TRUE(unprivileged.unprivileged()) << "cannot act as nobody here";
+        result = GShell(path("locked/tool.sh"), 0, QString(), dir.path(), "open", 0, &error);
+    }
+    EXPECT_EQ(result, 5);
     QFile::setPermissions(path("locked"), OwnerProgram);
     ASSERT_TRUE(error);
     EXPECT_EQ(error->number(), 75);

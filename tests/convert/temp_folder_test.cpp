@@ -93,8 +93,7 @@ TEST_F(PrivateTempFolder, PlantedOrOpenFoldersAreRefused)
 
 TEST_F(PrivateTempFolder, AFolderOfAnotherUserIsRefused)
 {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "only root can give a folder to another user";
+    ASSERT_EQ(::geteuid(), 0u) << "only root can give a folder to another user";
     ASSERT_TRUE(QDir().mkdir(expected()));
     ASSERT_EQ(::chmod(QFile::encodeName(expected()).constData(), 0700), 0);
     ASSERT_EQ(::chown(QFile::encodeName(expected()).constData(), 12345, 12345), 0);

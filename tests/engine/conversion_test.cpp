@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "support/conversion_checks.h"
 #include "support/media_helpers.h"
+#include "support/unprivileged_scope.h"
 
 #include "engine/conversion.h"
 
@@ -281,11 +282,16 @@ TEST_F(EngineConversion, AReadOnlyFolderFailsWithPermissionDenied)
     const QString locked = path(QStringLiteral("locked"));
     ASSERT_TRUE(QDir().mkdir(locked));
     QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner);
-    if (QFileInfo(locked).isWritable() || WriteBytes(locked + "/probe", "x")) {
-        QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        GTEST_SKIP() << "permissions are not enforced for this user (root)";
+    // Nobody may come in and read the source, not write in the locked folder.
+    ASSERT_TRUE(QFile::setPermissions(
+        folder_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
+    engine::ConversionResult conversion;
+    {
+        const UnprivilegedScope unprivileged;
+        ASSERT_TRUE(unprivileged.unprivileged()) << "cannot act as nobody here";
+        ASSERT_FALSE(WriteBytes(locked + "/probe", "x")) << "permissions are not enforced for this user";
+        conversion = convert(source, locked + "/song.aac");
     }
-    const engine::ConversionResult conversion = convert(source, locked + "/song.aac");
     QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     EXPECT_FALSE(conversion.converted());
     EXPECT_NE(conversion.reason.find("Permission denied"), std::string::npos) << conversion.reason;

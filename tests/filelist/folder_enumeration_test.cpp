@@ -188,8 +188,8 @@ TEST_F(FolderTree, FoldersThatRefuseListingAreRemovedSilently)
     if (::geteuid() == 0) {
         QProcess check;
         check.start(QStringLiteral("setpriv"), {"--reuid=nobody", "--regid=nogroup", "--clear-groups", "true"});
-        if (!check.waitForFinished(10000) || check.exitStatus() != QProcess::NormalExit || check.exitCode() != 0)
-            GTEST_SKIP() << "cannot run as an unprivileged user here (setpriv failed)";
+        ASSERT_TRUE(check.waitForFinished(10000) && check.exitStatus() == QProcess::NormalExit && check.exitCode() == 0)
+            << "cannot run as an unprivileged user here (setpriv failed)";
         command = QStringList({"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--"}) + command;
     }
     QProcess probe;

@@ -38,8 +38,7 @@ private:
 
 void FullDiskTest::initTestCase()
 {
-    if (::geteuid() != 0)
-        QSKIP("a small file system can only be mounted as root");
+    QVERIFY2(::geteuid() == 0, "a small file system can only be mounted as root");
     QVERIFY(mediaFolder_.isValid());
     QVERIFY(media_.make(mediaFolder_.path()));
 }
@@ -49,8 +48,7 @@ void FullDiskTest::outputFolderFillsUp()
     MatrixScene scene;
     const QString out = scene.path("out");
     const SmallFileSystem disk(out, 1024);
-    if (!disk.mounted())
-        QSKIP("tmpfs cannot be mounted here");
+    QVERIFY2(disk.mounted(), "tmpfs cannot be mounted here");
     QStringList sources;
     for (const char *name : {"a", "b", "c", "d", "e", "f"}) {
         sources << scene.path(QStringLiteral("music/%1.mp3").arg(name));
@@ -98,8 +96,7 @@ void FullDiskTest::tempFolderFillsUp()
     const qint64 tools
         = QFileInfo(QLatin1String(InstalledLamePath)).size() + LoadToolResource(ToolResource::Aacenc).size();
     const SmallFileSystem disk(scene.temp, 8 * 1024 + tools / Kilobyte);
-    if (!disk.mounted())
-        QSKIP("tmpfs cannot be mounted here");
+    QVERIFY2(disk.mounted(), "tmpfs cannot be mounted here");
     const QString source = scene.path("music/a.mp3");
     QVERIFY(Copy(media_.stereoMp3, source));
     QVERIFY(WriteBytes(scene.path("music/a.aac"), "earlier result"));

@@ -49,8 +49,7 @@ private:
 
 void PermissionMatrixTest::initTestCase()
 {
-    if (!CanRunUnprivileged())
-        QSKIP("cannot run as an unprivileged user here (setpriv failed)");
+    QVERIFY2(CanRunUnprivileged(), "cannot run as an unprivileged user here (setpriv failed)");
     QVERIFY(mediaFolder_.isValid());
     QVERIFY(media_.make(mediaFolder_.path()));
 }
@@ -91,8 +90,7 @@ void PermissionMatrixTest::permissionsLoseNothing()
     QFETCH(QString, reason);
     QFETCH(bool, errorBox);
     const bool foreign = change.startsWith("foreign");
-    if (foreign && ::geteuid() != 0)
-        QSKIP("files of another user can only be made as root");
+    QVERIFY2(!foreign || ::geteuid() == 0, "files of another user can only be made as root");
 
     QTemporaryDir scratch;
     const QString root = ReachableTree(scratch);
@@ -239,8 +237,7 @@ void PermissionMatrixTest::plantedToolsAreNeverRun()
     QFETCH(bool, converts);
     QFETCH(bool, runs);
     const bool foreign = planted == "another user's";
-    if (foreign && ::geteuid() != 0)
-        QSKIP("files of another user can only be made as root");
+    QVERIFY2(!foreign || ::geteuid() == 0, "files of another user can only be made as root");
 
     QTemporaryDir scratch;
     const QString root = ReachableTree(scratch);
@@ -310,8 +307,7 @@ void PermissionMatrixTest::twoUsersTakeTurnsInASharedTemp()
 {
     // Root converts in a sticky TEMP open to all and leaves its last staged copy there;
     // then the unprivileged user converts in the same folder.
-    if (::geteuid() != 0)
-        QSKIP("a second user can only be had as root");
+    QVERIFY2(::geteuid() == 0, "a second user can only be had as root");
     QTemporaryDir scratch;
     const QString root = ReachableTree(scratch);
     QVERIFY(!root.isEmpty());

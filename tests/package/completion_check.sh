@@ -2,15 +2,16 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Completes command lines of tallowmere-cli with its bash completion file and compares
 # the offers with what each position takes: options, a folder, a number, an extension, files
-# with the chosen extensions and folders. Ends with 77 (skipped) where bash-completion is not installed.
+# with the chosen extensions and folders. Fails where bash-completion is not installed, as the
+# completion cannot be tried without it (./dev.sh installs it).
 #
 #   completion_check.sh <completion file>
 set -u
 
 framework=/usr/share/bash-completion/bash_completion
 if [ ! -f "$framework" ]; then
-    echo "SKIP: bash-completion is not installed"
-    exit 77
+    echo "FAIL: bash-completion is not installed ($framework is missing): apt-get install bash-completion"
+    exit 1
 fi
 # shellcheck disable=SC1090
 source "$framework"

@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Checks the Debian package on its own: unpacked with dpkg-deb -x into a fresh root, its
 # programs run from there (--version, a refused argument, the command line on two of the
-# sample files when the package has it, the window's first start offscreen), its files
+# sample files, the window's first start offscreen), its files
 # have the installed layout, and desktop-file-validate, appstreamcli and lintian accept
 # the desktop entry, the AppStream data and the package.
 #
@@ -52,24 +52,20 @@ env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb "$usr/bin/tallowmere" --no
 grep -q "Unknown option 'no-such-option'" "$work/err" || fail "no clear message: $(cat "$work/err")"
 [ ! -s "$work/out" ] || fail "a refused argument wrote to standard output"
 
-programs=tallowmere
-if [ -e "$usr/bin/tallowmere-cli" ]; then
-    programs="tallowmere tallowmere-cli"
-    [ "$("$usr/bin/tallowmere-cli" --version | head -n 1)" = "tallowmere-cli $version" ] ||
-        fail "tallowmere-cli --version does not say $version"
-    mkdir "$work/converted"
-    set -- "$usr"/lib/tallowmere/Samples/*.mp3
-    "$usr/bin/tallowmere-cli" --quiet -o "$work/converted" "$1" "$2" || fail "tallowmere-cli failed on two sample files"
-    for source in "$1" "$2"; do
-        result="$work/converted/$(basename "$source" .mp3).aac"
-        [ -s "$result" ] || fail "tallowmere-cli made no $result"
-    done
-    [ -f "$usr/share/bash-completion/completions/tallowmere-cli" ] || fail "no bash completion for tallowmere-cli"
-    grep -q '<binary>tallowmere-cli</binary>' "$metainfo" || fail "the AppStream data does not provide tallowmere-cli"
-    echo "tallowmere-cli converted two sample files"
-else
-    echo "SKIP: the package has no tallowmere-cli; its conversion of two files is not checked"
-fi
+programs="tallowmere tallowmere-cli"
+[ -x "$usr/bin/tallowmere-cli" ] || fail "the package has no tallowmere-cli"
+[ "$("$usr/bin/tallowmere-cli" --version | head -n 1)" = "tallowmere-cli $version" ] ||
+    fail "tallowmere-cli --version does not say $version"
+mkdir "$work/converted"
+set -- "$usr"/lib/tallowmere/Samples/*.mp3
+"$usr/bin/tallowmere-cli" --quiet -o "$work/converted" "$1" "$2" || fail "tallowmere-cli failed on two sample files"
+for source in "$1" "$2"; do
+    result="$work/converted/$(basename "$source" .mp3).aac"
+    [ -s "$result" ] || fail "tallowmere-cli made no $result"
+done
+[ -f "$usr/share/bash-completion/completions/tallowmere-cli" ] || fail "no bash completion for tallowmere-cli"
+grep -q '<binary>tallowmere-cli</binary>' "$metainfo" || fail "the AppStream data does not provide tallowmere-cli"
+echo "tallowmere-cli converted two sample files"
 
 for program in $programs; do
     page="$usr/share/man/man1/$program.1.gz"

@@ -64,9 +64,8 @@ run_program() {
     size=$(xwininfo -id "$window" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }')
     [ "$size" = 536x448 ] || fail "the main window is $size, not 536x448"
 
-    if command -v xprop >/dev/null; then
-        xprop -id "$window" _NET_WM_ICON | grep -q '^_NET_WM_ICON(CARDINAL)' || fail "the main window has no icon"
-    fi
+    command -v xprop >/dev/null || fail "xprop is not installed (Debian: x11-utils)"
+    xprop -id "$window" _NET_WM_ICON | grep -q '^_NET_WM_ICON(CARDINAL)' || fail "the main window has no icon"
 
     # The size is fixed: the window manager is told of no maximise function or button.
     # _MOTIF_WM_HINTS holds flags, functions and decorations; functions count only with
@@ -123,9 +122,8 @@ check_installed_layout() {
     for line in 'Name=Tallowmere' 'Exec=tallowmere %F' 'Icon=tallowmere' 'Categories=AudioVideo;Audio;' 'MimeType=audio/mpeg;'; do
         grep -qxF "$line" "$desktop" || fail "the desktop entry lacks $line"
     done
-    if command -v desktop-file-validate >/dev/null; then
-        desktop-file-validate "$desktop" || fail "desktop-file-validate rejects the entry"
-    fi
+    command -v desktop-file-validate >/dev/null || fail "desktop-file-validate is not installed (Debian: desktop-file-utils)"
+    desktop-file-validate "$desktop" || fail "desktop-file-validate rejects the entry"
 
     [ -f "$prefix/share/metainfo/org.tallowmere.Tallowmere.metainfo.xml" ] || fail "no AppStream data"
 

@@ -95,8 +95,8 @@ private Q_SLOTS:
 
 void WindowScreenshotTest::initTestCase()
 {
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        QSKIP("needs an X display: run under xvfb-run with QT_QPA_PLATFORM=xcb");
+    QVERIFY2(QGuiApplication::platformName() == QLatin1String("xcb"),
+             "needs an X display: run under xvfb-run with QT_QPA_PLATFORM=xcb");
     QVERIFY(QDir().mkpath(PicturesFolder()));
 }
 

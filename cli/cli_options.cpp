@@ -262,6 +262,8 @@ CliOptions ParseCliOptions(int argc, const char *const *argv)
         return Invalid("--quiet and --json cannot be used together");
     if (options.id3 && options.format != engine::OutputFormat::Adts)
         return Invalid("--id3 is for --format aac; an .m4a file carries the tags unless --no-tags");
+    if (options.id3 && !options.tags)
+        return Invalid("--id3 writes the source's tags, which --no-tags leaves out");
     // Playlists and loudness
     if (options.replayGain && options.format == engine::OutputFormat::Adts && !options.id3)
         return Invalid("--replaygain writes tags: it needs --format m4a, or --id3 for --format aac");

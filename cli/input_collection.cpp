@@ -61,9 +61,11 @@ public:
             const auto [first, added] = taken_.emplace(std::move(*identity), inputs_.files.size());
             if (!added) {
                 // Said only for a file named twice; a walk meets linked files as a matter of course.
-                if (root.empty())
-                    inputs_.sameFiles.push_back("'" + path.string() + "' is '"
-                                                + inputs_.files[first->second].path.string() + "'");
+                if (root.empty()) {
+                    const std::filesystem::path &taken = inputs_.files[first->second].path;
+                    inputs_.sameFiles.push_back(path == taken ? "'" + path.string() + "' is named more than once"
+                                                              : "'" + path.string() + "' is '" + taken.string() + "'");
+                }
                 return;
             }
         }
@@ -94,31 +96,54 @@ public:
         for (const std::filesystem::directory_entry &entry : entries) {
             if (entry.path().filename().native().starts_with('.'))
                 continue;
-            const std::filesystem::file_status status = entry.status(error);
-            if (error) {
-                if (entry.is_symlink(error))
-                    continue; // a link to nothing holds no audio
-                inputs_.unreadable.push_back("'" + entry.path().string() + "': " + error.message());
-                continue;
-            }
-            if (std::filesystem::is_directory(status))
-                this->folder(entry.path(), root);
-            else if (std::filesystem::is_regular_file(status) && HasWantedExtension(entry.path(), extensions_))
-                add(entry.path(), root,
-                    identity && !entry.is_symlink(error)
-                        ? FileIdentity{identity->device, identity->inode, entry.path().filename().native()}
-                        : IdentityOf(entry.path()));
-            else if (std::filesystem::is_regular_file(status) && HasWantedExtension(entry.path(), PlaylistExtensions))
-                inputs_.playlists.push_back({entry.path(), root, 0});
+            // Links wait until the real tree is walked, so that a file or folder reached both ways is
+            // taken under its own path, wherever the link's name sorts.
+            if (entry.is_symlink(error))
+                links_.push_back({entry, root});
+            else
+                visit(entry, root, identity);
         }
     }
 
+    /** Walks what the links met so far lead to, and the links met there in turn. */
+    void followLinks()
+    {
+        for (std::size_t i = 0; i < links_.size(); ++i) {
+            const auto [entry, root] = links_[i];
+            visit(entry, root, std::nullopt);
+        }
+        links_.clear();
+    }
+
 private:
+    // `folder` is the identity of the folder holding `entry`, when it is no link.
+    void visit(const std::filesystem::directory_entry &entry, const SharedPath &root,
+               const std::optional<platform::FileSnapshot> &folder)
+    {
+        std::error_code error;
+        const std::filesystem::file_status status = entry.status(error);
+        if (error) {
+            if (entry.is_symlink(error))
+                return; // a link to nothing holds no audio
+            inputs_.unreadable.push_back("'" + entry.path().string() + "': " + error.message());
+            return;
+        }
+        if (std::filesystem::is_directory(status))
+            this->folder(entry.path(), root);
+        else if (std::filesystem::is_regular_file(status) && HasWantedExtension(entry.path(), extensions_))
+            add(entry.path(), root,
+                folder ? FileIdentity{folder->device, folder->inode, entry.path().filename().native()}
+                       : IdentityOf(entry.path()));
+        else if (std::filesystem::is_regular_file(status) && HasWantedExtension(entry.path(), PlaylistExtensions))
+            inputs_.playlists.push_back({entry.path(), root, 0});
+    }
+
     const std::vector<std::string> &extensions_;
     const std::optional<platform::FileSnapshot> outputFolder_;
     CollectedInputs &inputs_;
     std::unordered_map<FileIdentity, std::size_t, FileIdentityHash> taken_; // -> its place in inputs_.files
     std::set<std::pair<std::uint64_t, std::uint64_t>> folders_;
+    std::vector<std::pair<std::filesystem::directory_entry, SharedPath>> links_; // met, not yet followed
 };
 
 } // namespace
@@ -147,9 +172,10 @@ CollectedInputs CollectInputs(const std::vector<std::string> &paths, const std::
             inputs.unreadable.push_back("'" + given + "': " + error.message());
         else if (!std::filesystem::exists(status))
             inputs.missing.push_back(given);
-        else if (std::filesystem::is_directory(status))
+        else if (std::filesystem::is_directory(status)) {
             walk.folder(path, SharedPath(path));
-        else
+            walk.followLinks();
+        } else
             walk.add(path, {}, IdentityOf(path));
     }
     return inputs;

@@ -150,7 +150,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "tallowmere-cli: cannot open the output folder '%s': %s\n",
                      cli::PrintableText(options.outputFolder).c_str(),
                      cli::PrintableText(failure.code().message()).c_str());
-        return cli::ExitStatus::SomeFailed;
+        return cli::ExitStatus::Usage; // nothing was started
     }
     const std::vector<cli::PlannedFile> &files = run.destinations.files;
     const std::uintmax_t bytes

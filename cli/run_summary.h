@@ -14,7 +14,7 @@ namespace cli {
 namespace ExitStatus {
 inline constexpr int Success = 0;
 inline constexpr int SomeFailed = 1;
-inline constexpr int Usage = 2; // wrong arguments, no input files, or clashing results
+inline constexpr int Usage = 2; // wrong arguments, no input files, an unusable output folder, or clashing results
 inline constexpr int Interrupted = 130;
 } // namespace ExitStatus
 

@@ -193,6 +193,8 @@ TEST(CliOptions, RefusesWithTheReason)
          "--id3 is for --format aac; an .m4a file carries the tags unless --no-tags"},
         {{"--replaygain", "x"}, "--replaygain writes tags: it needs --format m4a, or --id3 for --format aac"},
         {{"--replaygain", "--format", "m4a", "--no-tags", "x"}, "--replaygain writes tags, which --no-tags leaves out"},
+        {{"--id3", "--no-tags", "x"}, "--id3 writes the source's tags, which --no-tags leaves out"},
+        {{"--replaygain", "--id3", "--no-tags", "x"}, "--id3 writes the source's tags, which --no-tags leaves out"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(Joined(c.arguments));

@@ -30,6 +30,28 @@ TEST_F(TallowmereCli, AClashIsReportedBeforeAnythingIsConverted)
     EXPECT_EQ(ReadBytes(path("a/song.aac")), ReadBytes(second));
 }
 
+TEST_F(TallowmereCli, AnOutputFolderThatCannotBeMadeEndsTheRunBeforeAnythingIsConverted)
+{
+    const QString source = mp3("song.mp3");
+    ASSERT_TRUE(WriteBytes(path("a file"), "not a folder"));
+    const struct
+    {
+        const char *output;
+        const char *said;
+    } cases[] = {
+        {"a file", "cannot open the output folder 'a file': Not a directory"},
+        {"a file/below", "cannot open the output folder 'a file/below': Not a directory"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.output);
+        const ProcessResult run = cli({"--json", "-o", c.output, source});
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_TRUE(run.standardError.contains(c.said)) << run.standardError.constData();
+        EXPECT_EQ(run.standardOutput, QByteArray());
+    }
+    EXPECT_EQ(ReadBytes(path("a file")), QByteArray("not a folder"));
+}
+
 TEST_F(TallowmereCli, WholeResultsAreSkippedAndAnythingElseUnderTheirNameIsConvertedAgain)
 {
     const QString source = mp3("song.mp3");

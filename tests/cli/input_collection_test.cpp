@@ -36,13 +36,28 @@ protected:
     fs::path root_;
 };
 
-TEST_F(InputCollection, AFileLinkedInTheWalkIsTakenOnceUnderItsFirstName)
+TEST_F(InputCollection, AFileLinkedInTheWalkIsTakenOnceUnderItsOwnPathWhereverTheLinkSorts)
 {
+    // Links named to sort before the real names and after them, to a file and to its folder.
+    fs::create_symlink(root_ / "music" / "album" / "a.mp3", root_ / "music" / "album" / "0.mp3");
     fs::create_symlink(root_ / "music" / "album" / "a.mp3", root_ / "music" / "album" / "z.mp3");
+    fs::create_directory_symlink(root_ / "music" / "album", root_ / "music" / "0 link");
     fs::create_directory_symlink(root_ / "music" / "album", root_ / "music" / "b link");
+    std::ofstream(root_ / "music" / "album" / "list.m3u") << "a.mp3\n";
     const cli::CollectedInputs inputs = cli::CollectInputs({(root_ / "music").string()}, {"mp3"});
     EXPECT_EQ(TakenNames(inputs), std::vector<std::string>{"music/album/a.mp3"});
     EXPECT_TRUE(inputs.sameFiles.empty());
+    ASSERT_EQ(inputs.playlists.size(), 1u);
+    EXPECT_EQ(inputs.playlists[0].path, root_ / "music" / "album" / "list.m3u");
+}
+
+TEST_F(InputCollection, AFolderReachedOnlyThroughALinkIsWalked)
+{
+    fs::create_directories(root_ / "elsewhere");
+    std::ofstream(root_ / "elsewhere" / "b.mp3") << "b";
+    fs::create_directory_symlink(root_ / "elsewhere", root_ / "music" / "0 linked");
+    const cli::CollectedInputs inputs = cli::CollectInputs({(root_ / "music").string()}, {"mp3"});
+    EXPECT_EQ(TakenNames(inputs), (std::vector<std::string>{"music/album/a.mp3", "music/0 linked/b.mp3"}));
 }
 
 TEST_F(InputCollection, AFileNamedAgainIsSaidToBeConvertedOnce)
@@ -52,7 +67,13 @@ TEST_F(InputCollection, AFileNamedAgainIsSaidToBeConvertedOnce)
         {(root_ / "music").string(), (root_ / "music" / "album" / ".." / "album" / "a.mp3").string()}, {"mp3"});
     EXPECT_EQ(TakenNames(inputs), std::vector<std::string>{"music/album/a.mp3"});
     ASSERT_EQ(inputs.sameFiles.size(), 1u);
-    EXPECT_NE(inputs.sameFiles[0].find(file.string()), std::string::npos) << inputs.sameFiles[0];
+    EXPECT_EQ(inputs.sameFiles[0], "'" + file.string() + "' is named more than once");
+
+    // Named through a link: both names are said.
+    fs::create_symlink(file, root_ / "link.mp3");
+    const cli::CollectedInputs linked = cli::CollectInputs({file.string(), (root_ / "link.mp3").string()}, {"mp3"});
+    ASSERT_EQ(linked.sameFiles.size(), 1u);
+    EXPECT_EQ(linked.sameFiles[0], "'" + (root_ / "link.mp3").string() + "' is '" + file.string() + "'");
 }
 
 TEST_F(InputCollection, HardLinksAreFilesOfTheirOwn)

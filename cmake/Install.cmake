@@ -17,8 +17,6 @@ set(app_folder ${TALLOWMERE_INSTALL_APP_FOLDER})
 set(built_app_folder ${PROJECT_BINARY_DIR}/bin)
 
 install(TARGETS tallowmere RUNTIME DESTINATION ${app_folder})
-# The command line needs no file beside it: straight into bin, beside the window's launcher.
-install(TARGETS tallowmere-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${built_app_folder}/HAND-M.CUR ${built_app_folder}/drag.ico DESTINATION ${app_folder})
 install(FILES ${built_app_folder}/x/o.cjs DESTINATION ${app_folder}/x)
 install(FILES ${TALLOWMERE_SAMPLE_FILES} DESTINATION ${app_folder}/Samples)
@@ -43,13 +41,12 @@ endforeach()
 # The programs on the user's path: the window, and the command line when it is built.
 set(TALLOWMERE_PROGRAMS tallowmere)
 tallowmere_add_man_page(tallowmere "convert a batch of MP3 files into AAC files in a window")
-if(TARGET tallowmere-cli)
-  list(APPEND TALLOWMERE_PROGRAMS tallowmere-cli)
-  install(TARGETS tallowmere-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  tallowmere_add_man_page(tallowmere-cli "convert MP3 files and folders into AAC files")
-  install(FILES ${PROJECT_SOURCE_DIR}/packaging/tallowmere-cli.bash-completion
-    DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME tallowmere-cli)
-endif()
+# The command line needs no file beside it: straight into bin, beside the window's launcher.
+list(APPEND TALLOWMERE_PROGRAMS tallowmere-cli)
+install(TARGETS tallowmere-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+tallowmere_add_man_page(tallowmere-cli "convert MP3 files and folders into AAC files")
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/tallowmere-cli.bash-completion
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME tallowmere-cli)
 
 # AppStream: its id is the desktop entry's name; it lists every program installed.
 set(binaries "")

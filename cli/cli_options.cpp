@@ -296,8 +296,8 @@ std::string CliUsageText()
           "running conversions and leaves only complete results; a second Ctrl-C ends at once.\n"
           "\n"
           "Exit status: 0 when nothing failed, 1 when a file failed, a folder could not be read or the\n"
-          "report could not be written, 2 for wrong arguments, missing paths, no input files or\n"
-          "results that would clash, 130 after an interrupt.\n";
+          "report could not be written, 2 for wrong arguments, missing paths, no input files, an output\n"
+          "folder that cannot be made or results that would clash, 130 after an interrupt.\n";
 }
 
 } // namespace cli

@@ -74,7 +74,7 @@ constexpr std::array Rows{
               "print what a run would do with each file (convert, skip, update, redo,\n"
               "overwrite, blocked, unreadable), its source and its result,\n"
               "tab-separated (with --json, one JSON object each); convert nothing"},
-    OptionRow{Quiet, 'q', "quiet", "", Nothing, "", "print only failures"},
+    OptionRow{Quiet, 'q', "quiet", "", Nothing, "", "print only failures (not with --json)"},
     OptionRow{Json, '\0', "json", "", Nothing, "", "print one JSON object per file on standard output"},
     OptionRow{Help, 'h', "help", "", Nothing, "", "show this text"},
     OptionRow{Version, '\0', "version", "", Nothing, "", "show the version"},

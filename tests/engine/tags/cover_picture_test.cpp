@@ -81,7 +81,7 @@ TEST_F(CarriedTags, TheFrontCoverReachesTheResultAndAPictureItCannotHoldIsSaidLe
          },
          {"title=Cut"},
          {},
-         "cover picture was left out"},
+         "cover picture was left out: it is damaged or cut short"},
         {"APEv2 front cover item",
          [&] {
              return withTag("apecover.mp3", {},

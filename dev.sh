@@ -48,9 +48,11 @@ install_missing_packages() {
   $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
 }
 
-# TALLOWMERE_WERROR=ON in the environment (CI sets it) makes every warning an error.
+# TALLOWMERE_WERROR=ON in the environment (CI sets it) makes every warning an error. Line tables
+# and function names (-g1) are enough for a backtrace; full debug information slows the build.
 build() {
-  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALLOWMERE_WERROR="${TALLOWMERE_WERROR:-OFF}"
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
+    -DTALLOWMERE_WERROR="${TALLOWMERE_WERROR:-OFF}"
   cmake --build build -j"$(nproc)"
 }
 

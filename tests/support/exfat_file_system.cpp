@@ -54,7 +54,7 @@ bool ExfatFileSystem::remount(int waitMs)
     // A second daemon on the device while the first still flushes would damage the file system.
     QElapsedTimer waited;
     waited.start();
-    while (RunProcess("pgrep", {"-f", "exfat-fuse " + loopDevice_}).exitCode == 0) {
+    while (RunProcess("pgrep", {"-f", daemonPattern()}).exitCode == 0) {
         if (waited.elapsed() > waitMs)
             return false;
         QThread::msleep(50);
@@ -63,15 +63,32 @@ bool ExfatFileSystem::remount(int waitMs)
     return mounted();
 }
 
+QString ExfatFileSystem::daemonPattern() const
+{
+    // Ends after the device's name, so that /dev/loop1 does not also match another test's /dev/loop10.
+    return QStringLiteral("exfat-fuse %1( |$)").arg(loopDevice_);
+}
+
 bool ExfatFileSystem::stall(bool stalled)
 {
-    return RunProcess("pkill", {stalled ? "-STOP" : "-CONT", "-f", "exfat-fuse " + loopDevice_}).exitCode == 0;
+    return RunProcess("pkill", {stalled ? "-STOP" : "-CONT", "-f", daemonPattern()}).exitCode == 0;
 }
 
 ExfatFileSystem::~ExfatFileSystem()
 {
-    if (mounted())
-        RunProcess("umount", {folder_});
+    // A reader the test has just let go of may still hold a file open for a moment; after a few
+    // seconds the file system is detached lazily, so that no mount outlives the test.
+    if (mounted()) {
+        QElapsedTimer waited;
+        waited.start();
+        while (RunProcess("umount", {folder_}).exitCode != 0) {
+            if (waited.elapsed() > 5000) {
+                RunProcess("umount", {"--lazy", folder_});
+                break;
+            }
+            QThread::msleep(100);
+        }
+    }
     if (!loopDevice_.isEmpty())
         RunProcess("losetup", {"--detach", loopDevice_});
 }

@@ -28,6 +28,9 @@ public:
     bool stall(bool stalled);
 
 private:
+    /** A pgrep pattern that matches this file system's daemon and no other. */
+    QString daemonPattern() const;
+
     QString folder_;
     QString loopDevice_;
     QString problem_;

@@ -10,6 +10,7 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QStandardPaths>
@@ -83,7 +84,8 @@ std::optional<QString> RunOn(const QString &display, const QString &program, con
 /** The id of the program's mapped main window; empty when none came within the time. */
 QString WaitForWindow(const QString &display, QProcess &program)
 {
-    const QDeadlineTimer deadline(60000);
+    // Generous: a sanitized build starting on two cores shared with other tests can be slow.
+    const QDeadlineTimer deadline(180000);
     while (!deadline.hasExpired() && program.state() == QProcess::Running) {
         const QString found
             = RunOn(display, QStringLiteral("xdotool"),
@@ -94,6 +96,25 @@ QString WaitForWindow(const QString &display, QProcess &program)
         QThread::msleep(100);
     }
     return {};
+}
+
+QString ReadAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()).trimmed() : QStringLiteral("?");
+}
+
+/** What each thread of a process is waiting in, for a report on a program that does not answer. */
+QString ThreadStates(qint64 pid)
+{
+    const QString tasks = QStringLiteral("/proc/%1/task/").arg(pid);
+    QStringList states;
+    for (const QString &task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QString folder = tasks + task;
+        states << QStringLiteral("%1 (%2) waits in %3, system call %4")
+                      .arg(task, ReadAll(folder + "/comm"), ReadAll(folder + "/wchan"), ReadAll(folder + "/syscall"));
+    }
+    return states.join(QStringLiteral("; "));
 }
 
 bool WaitFor(const std::function<bool()> &condition, int milliseconds)
@@ -168,11 +189,17 @@ void WindowStopTest::endingMidRunEndsTheToolsAndCleansTemp()
     environment.insert("HOME", root + "/home");
     environment.insert("XDG_CONFIG_HOME", root + "/config");
     environment.insert("TEMP", temp);
+    // No session bus: Qt asks one about the desktop while it starts, and one that is slow to
+    // answer would hold the window back.
+    environment.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + root + "/no-session-bus");
     // Qt's exit(1) for a lost display leaves fontconfig's caches, which only the application
     // object's end frees: a leak report then would be the library's, not the program's.
     if (how == "display" && environment.contains("ASAN_OPTIONS"))
         environment.insert("ASAN_OPTIONS", environment.value("ASAN_OPTIONS") + ":detect_leaks=0");
     program.setProcessEnvironment(environment);
+    // Kept in a file, so that it can be shown while the program still runs.
+    const QString standardError = root + "/standard error.txt";
+    program.setStandardErrorFile(standardError);
     // A file named on the command line is in the list once the window is up.
     program.start(QStringLiteral(TALLOWMERE_PROGRAM), {longMp3_});
     const auto cleanUp = qScopeGuard([&] {
@@ -184,10 +211,11 @@ void WindowStopTest::endingMidRunEndsTheToolsAndCleansTemp()
 
     const QString window = WaitForWindow(server.display(), program);
     QVERIFY2(!window.isEmpty(),
-             qPrintable(QStringLiteral("no main window (program %1); windows: %2; its output: %3")
+             qPrintable(QStringLiteral("no main window (program %1; its threads: %2); windows: %3; its output: %4")
                             .arg(program.state() == QProcess::Running ? "running" : "ended",
+                                 ThreadStates(program.processId()),
                                  RunOn(server.display(), "xwininfo", {"-root", "-tree"}).value_or("none"),
-                                 QString::fromLocal8Bit(program.readAllStandardError()))));
+                                 ReadAll(standardError))));
     QThread::msleep(300); // the list is filled on the window's first turn of its event loop
     QVERIFY(RunOn(server.display(), "xdotool",
                   {"mousemove", "--window", window, QString::number(StartButtonCentre.x()),
@@ -205,7 +233,7 @@ void WindowStopTest::endingMidRunEndsTheToolsAndCleansTemp()
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), exitCode);
     if (how == "display")
-        QVERIFY(program.readAllStandardError().contains("The X11 connection broke"));
+        QVERIFY(ReadAll(standardError).contains("The X11 connection broke"));
     QVERIFY2(NoProcessLeftIn(temp, 5000), "the run's tools go on running");
     QCOMPARE(EntriesOf(temp), QStringList{"audio.mp3"});
     QCOMPARE(EntriesOf(root + "/out"), QStringList());

@@ -2,6 +2,7 @@
 #include "settings.h"
 
 #include "app_error.h"
+#include "file_utilities.h"
 #include "platform/settings_store.h"
 
 #include <QFile>
@@ -9,15 +10,20 @@
 #include <QSaveFile>
 #include <QSettings>
 
+#include <algorithm>
 #include <cmath>
 
 AppSettings::AppSettings()
     : store_(OpenUserSettingsStore(QString::fromLatin1(ApplicationName)))
-{ }
+{
+    keepCopyIfDamaged();
+}
 
 AppSettings::AppSettings(const QString &iniFile)
     : store_(std::make_unique<QSettings>(iniFile, QSettings::IniFormat))
-{ }
+{
+    keepCopyIfDamaged();
+}
 
 AppSettings::~AppSettings() = default;
 
@@ -43,6 +49,18 @@ QString WhyNotWritable(const QString &file)
     fresh.cancelWriting();
     return {};
 }
+/** True when the INI file holds a line that is neither a group, a key with its value nor blank. */
+bool HasLinesTheStoreDrops(const QString &file)
+{
+    QFile ini(file);
+    if (!QFileInfo(file).isFile() || !ini.open(QIODevice::ReadOnly))
+        return false;
+    const QList<QByteArray> lines = ini.readAll().split('\n');
+    return std::any_of(lines.begin(), lines.end(), [](const QByteArray &line) {
+        const QByteArray text = line.trimmed();
+        return !text.isEmpty() && !(text.startsWith('[') && text.endsWith(']')) && !text.contains('=');
+    });
+}
 } // namespace
 
 QString AppSettings::read(const QString &key, const QString &defaultValue) const
@@ -58,12 +76,34 @@ QString AppSettings::read(const SettingKey &key) const
     return read(QString::fromLatin1(key.name), QString::fromLatin1(key.fallback));
 }
 
+void AppSettings::keepCopyIfDamaged()
+{
+    // A file with lines that are no settings (a note or comment added by hand, or damage) is
+    // read without them, and the first write rewrites it whole: a copy of it as it was stays
+    // beside it.
+    const QString file = store_->fileName();
+    if (store_->status() == QSettings::FormatError || HasLinesTheStoreDrops(file))
+        CopyFileUnchecked(file, file + QLatin1String(DamagedCopySuffix));
+}
+
+bool AppSettings::reachedStore() const
+{
+    switch (store_->status()) {
+    case QSettings::NoError: return true;
+    case QSettings::FormatError:
+        // A fault met in reading the store, which the status keeps: the write failed only
+        // when the file cannot be written.
+        return WhyNotWritable(store_->fileName()).isEmpty();
+    default: return false;
+    }
+}
+
 void AppSettings::write(const QString &key, const QString &value)
 {
     // The store keeps what it could not write, so reads in this run still give it back.
     store_->setValue(PathOf(key), value);
     store_->sync();
-    if (store_->status() == QSettings::NoError || writeFailureReported_ || !writeFailureHandler_)
+    if (writeFailureReported_ || !writeFailureHandler_ || reachedStore())
         return;
     writeFailureReported_ = true;
     writeFailureHandler_(store_->fileName(), WhyNotWritable(store_->fileName()));

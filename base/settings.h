@@ -39,6 +39,8 @@ class AppSettings
 public:
     static constexpr char ApplicationName[] = "Marrowind";
     static constexpr char Section[] = "Tallowmere Software";
+    /** Added to the store's file name for the copy kept of a file that could not be read in full. */
+    static constexpr char DamagedCopySuffix[] = ".damaged";
 
     /** The platform's per-user store. */
     AppSettings();
@@ -66,6 +68,9 @@ public:
     static QString FromBoolean(bool value);
 
 private:
+    void keepCopyIfDamaged();
+    bool reachedStore() const;
+
     std::unique_ptr<QSettings> store_;
     WriteFailureHandler writeFailureHandler_;
     bool writeFailureReported_ = false;

@@ -171,7 +171,7 @@ QList<FailedItem> ConversionRun::convertItems(ErrorTrap &trap, const QString &co
     delivery_.clear();
     for (int index = 1; index <= count; ++index) {
         const QString &source = items[index - 1];
-        const ItemOutcome outcome = convertItem(trap, command, index, count, source);
+        const ItemOutcome outcome = convertItem(trap, command, index, source);
         if (outcome.kind == ItemOutcome::Converted)
             continue;
         failed << FailedItem{source, outcome.reason};

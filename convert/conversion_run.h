@@ -151,9 +151,9 @@ private:
                 const QString &failedList);
 
     // One item (conversion_run_item.cpp).
-    ItemOutcome convertItem(ErrorTrap &trap, const QString &command, int index, int count, const QString &source);
+    ItemOutcome convertItem(ErrorTrap &trap, const QString &command, int index, const QString &source);
     Item itemOf(const QString &source) const;
-    void showItemProgress(ErrorTrap &trap, int index, int count, const QString &source);
+    void showItemProgress(ErrorTrap &trap, int index, const QString &source);
     /** Fails a source that is one of the run's own files in TEMP, which the run deletes and rewrites. */
     std::optional<ItemOutcome> refuseRunFile(const Item &item);
     /** Copies the source into TEMP with none of the run's other files left beside it. */

@@ -48,7 +48,7 @@ QString NotStagedReason(const QString &source, const QString &tempFolder, const 
 
 } // namespace
 
-ConversionRun::ItemOutcome ConversionRun::convertItem(ErrorTrap &trap, const QString &command, int index, int count,
+ConversionRun::ItemOutcome ConversionRun::convertItem(ErrorTrap &trap, const QString &command, int index,
                                                       const QString &source)
 {
     // Each read of the source or of TEMP runs away from the window's thread: a FIFO, a pulled
@@ -57,7 +57,7 @@ ConversionRun::ItemOutcome ConversionRun::convertItem(ErrorTrap &trap, const QSt
     // ends the item.
     const Item item = itemOf(source);
     stalled_.reset();
-    showItemProgress(trap, index, count, source);
+    showItemProgress(trap, index, source);
     if (std::optional<ItemOutcome> ended = refuseRunFile(item))
         return *ended;
     trap.run(148, [] { QCoreApplication::processEvents(); });
@@ -84,11 +84,13 @@ ConversionRun::Item ConversionRun::itemOf(const QString &source) const
                 FailureReason::TempStalled(temp_, stallSeconds)};
 }
 
-void ConversionRun::showItemProgress(ErrorTrap &trap, int index, int count, const QString &source)
+void ConversionRun::showItemProgress(ErrorTrap &trap, int index, const QString &source)
 {
     trap.run(138, [] { QCoreApplication::processEvents(); });
     trap.run(140, [&] { view_.setBusy(true); });
-    trap.run(142, [&] { view_.setProgress(static_cast<double>(index) / count * 100.0); });
+    // The bar measures against the list as it stands now, so files added during the run keep
+    // it short of full; never below the item itself, so that it stays within 0 to 100.
+    trap.run(142, [&] { view_.setProgress(static_cast<double>(index) / std::max(view_.itemCount(), index) * 100.0); });
     trap.run(146,
              [&] { view_.setProgressText(QStringLiteral("Processing: ") + GetFileNamePart(source, options_.style)); });
 }

@@ -79,6 +79,45 @@ TEST_F(SettingsTest, UnwritableStoreKeepsValuesForTheRunAndTellsOnce)
     }
 }
 
+TEST_F(SettingsTest, DamagedStoreIsWrittenWithoutComplaintAndKeptAsItWas)
+{
+    QByteArray noise;
+    for (int i = 0; i < 2000; ++i)
+        noise.append(char((i * 151 + 7) % 256));
+    const struct
+    {
+        const char *what;
+        QByteArray bytes;
+        const char *text1;
+    } stores[] = {
+        {"a line edited by hand",
+         "[Tallowmere%20Software]\nOption1=False\nmy note: output goes to the stick\nText1=/tmp/A/\n", "/tmp/A/"},
+        {"noise", noise, ""},
+    };
+    for (const auto &store : stores) {
+        QFile::remove(file());
+        QFile::remove(file() + ".damaged");
+        QFile damaged(file());
+        ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+        damaged.write(store.bytes);
+        damaged.close();
+
+        AppSettings settings(file());
+        QStringList told;
+        settings.setWriteFailureHandler([&](const QString &name, const QString &) { told << name; });
+        EXPECT_EQ(settings.read(Setting::Text1), store.text1) << store.what;
+        settings.writeBoolean(Setting::Option2, true);
+        settings.write(Setting::Text1, "/b");
+
+        EXPECT_EQ(told, QStringList()) << store.what;
+        EXPECT_EQ(AppSettings(file()).read(Setting::Text1), "/b") << store.what;
+        EXPECT_EQ(AppSettings(file()).read(Setting::Option2), "True") << store.what;
+        QFile copy(file() + ".damaged");
+        ASSERT_TRUE(copy.open(QIODevice::ReadOnly)) << store.what;
+        EXPECT_EQ(copy.readAll(), store.bytes) << store.what;
+    }
+}
+
 TEST(SettingsBoolean, ReadingRule)
 {
     const std::pair<const char *, bool> table[] = {

@@ -42,6 +42,7 @@ private Q_SLOTS:
     void scriptThatCannotStartFailsEveryItem();
     void outputFolderThatIsTempLosesNoResultUnreported();
     void secondClickDuringARunIsIgnored();
+    void filesAddedDuringARunWaitAndKeepTheBarShort();
     void copiesLeftByAKilledWindowAreRemoved();
     void refusedStarts_data();
     void refusedStarts();
@@ -291,6 +292,39 @@ void ConversionWindowTest::outputFolderThatIsTempLosesNoResultUnreported()
     QVERIFY2(done.startsWith("Done.\r") && done.contains("1 of 2") && done.contains(source), qPrintable(done));
     QCOMPARE(ReadBytes(source), ReadBytes(stereoMp3_));
     QCOMPARE(ConversionProblem(temp + "/other.aac", Mono), QString());
+}
+
+void ConversionWindowTest::filesAddedDuringARunWaitAndKeepTheBarShort()
+{
+    FormFixture f;
+    QVERIFY(QDir(f.root.path()).mkpath("temp"));
+    ScopedEnvironment tempVariable("TEMP", f.root.filePath("temp"));
+    // Not audio: each item ends quickly, after the bar has shown it.
+    QStringList items;
+    for (const char *name : {"a.mp3", "b.mp3", "c.mp3", "added.mp3"}) {
+        items << f.root.filePath(name);
+        QVERIFY(WriteBytes(items.last(), "not audio"));
+    }
+    QProgressBar *bar = nullptr;
+    QList<int> shown;
+    f.services.conversion.pause = [&](int) {
+        shown << bar->value();
+        if (shown.size() == 1)
+            f.form->fileList().append(items[3]);
+    };
+    load(f, BesideOriginal, QString());
+    bar = f.control<QProgressBar>("ProgressBar1");
+    f.form->fileList().append(items.mid(0, 3));
+    clickStart(f);
+
+    // The run converts the three listed at its start; the bar counts the fourth waiting.
+    QCOMPARE(shown, (QList<int>{33, 50, 75}));
+    QCOMPARE(f.dialogs.messageTexts(),
+             QStringList{ClosingMessage(3,
+                                        {{items[0], FailureReason::NotMp3},
+                                         {items[1], FailureReason::NotMp3},
+                                         {items[2], FailureReason::NotMp3}})});
+    QCOMPARE(f.form->fileList().count(), 4);
 }
 
 void ConversionWindowTest::copiesLeftByAKilledWindowAreRemoved()

@@ -33,7 +33,7 @@ QString PathOf(const QString &key)
     return QLatin1String(AppSettings::Section) + QLatin1Char('/') + key;
 }
 
-// The store's status tells only that its file could not be written: opening the file as
+// The store's status tells only that its file could not be read or written: opening the file as
 // the store would (an existing one in place, a new one through a file beside it) gives
 // the system's reason. Nothing is written.
 QString WhyNotWritable(const QString &file)
@@ -49,6 +49,7 @@ QString WhyNotWritable(const QString &file)
     fresh.cancelWriting();
     return {};
 }
+
 /** True when the INI file holds a line that is neither a group, a key with its value nor blank. */
 bool HasLinesTheStoreDrops(const QString &file)
 {

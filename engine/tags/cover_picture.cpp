@@ -3,6 +3,9 @@
 
 #include "engine/bitstream/byte_order.h"
 
+#include <algorithm>
+#include <cctype>
+
 namespace engine {
 
 namespace {
@@ -70,10 +73,23 @@ std::string OtherKindName(std::string_view bytes)
     return {};
 }
 
+// Whether a picture's declared type (a MIME type, an ID3v2.2 format, a codec's name) is JPEG or PNG.
+bool NamesJpegOrPng(std::string_view type)
+{
+    std::string lower(type);
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    for (std::string_view name : {"image/jpeg", "image/jpg", "image/pjpeg", "image/png", "jpeg", "jpg", "png", "mjpeg"})
+        if (lower == name)
+            return true;
+    return false;
+}
+
 } // namespace
 
 std::string CoverProblem(const CoverPicture &picture)
 {
+    if (picture.bytes.empty())
+        return "it is empty";
     switch (picture.kind) {
     case CoverPicture::Kind::Jpeg: {
         // A complete JPEG ends with its end-of-image marker; some writers pad it with zeros.
@@ -89,6 +105,9 @@ std::string CoverProblem(const CoverPicture &picture)
             return "it is damaged or cut short";
         break;
     case CoverPicture::Kind::Other:
+        // Bytes that are no image under a JPEG or PNG type are that image spoiled.
+        if (NamesJpegOrPng(picture.kindName))
+            return "it is damaged or cut short";
         return "it is " + (picture.kindName.empty() ? std::string("an unknown format") : picture.kindName)
             + ", not JPEG or PNG";
     }

@@ -204,7 +204,8 @@ ReadTag ReadId3v1Tag(const TagLib::ID3v1::Tag &tag)
     Add(read, "album", Utf8(tag.album()));
     if (tag.year() > 0)
         Add(read, "date", std::to_string(tag.year()));
-    Add(read, "comment", Utf8(tag.comment()));
+    // TagLib trims the other fields; an ID3v1.0 comment (30 bytes, no track) keeps its padding.
+    Add(read, "comment", Utf8(tag.comment().stripWhiteSpace()));
     if (tag.track() > 0)
         Add(read, "track", std::to_string(tag.track()));
     Add(read, "genre", Utf8(tag.genre()));
@@ -310,7 +311,8 @@ ReadTag ReadAsfTag(const TagLib::ASF::Tag &tag)
     Add(read, "title", Utf8(tag.title()));
     Add(read, "artist", Utf8(tag.artist()));
     Add(read, "copyright", Utf8(tag.copyright()));
-    Add(read, "comment", Utf8(tag.comment()));
+    // TagLib trims the other fields; an ID3v1.0 comment (30 bytes, no track) keeps its padding.
+    Add(read, "comment", Utf8(tag.comment().stripWhiteSpace()));
     Add(read, "rating", Utf8(tag.rating()));
     for (const auto &[key, attributes] : tag.attributeListMap()) {
         const std::string name = Utf8(key);

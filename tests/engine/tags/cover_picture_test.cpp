@@ -82,6 +82,25 @@ TEST_F(CarriedTags, TheFrontCoverReachesTheResultAndAPictureItCannotHoldIsSaidLe
          {"title=Cut"},
          {},
          "cover picture was left out: it is damaged or cut short"},
+        {"empty front cover",
+         [&] {
+             return withTag(
+                 "empty.mp3",
+                 Id3Tag(3, Id3Text(3, "TIT2", "Empty") + Id3PictureAs(3, "image/jpeg", 3, 0, NoDescription, {})));
+         },
+         {"title=Empty"},
+         {},
+         "cover picture was left out: it is empty"},
+        {"front cover typed JPEG that is no image",
+         [&] {
+             return withTag("notjpeg.mp3",
+                            Id3Tag(3,
+                                   Id3Text(3, "TIT2", "Typed")
+                                       + Id3PictureAs(3, "image/jpeg", 3, 0, NoDescription, "no image here")));
+         },
+         {"title=Typed"},
+         {},
+         "cover picture was left out: it is damaged or cut short"},
         {"APEv2 front cover item",
          [&] {
              return withTag("apecover.mp3", {},

@@ -20,6 +20,18 @@ TEST_F(CarriedTags, TagsAfterTheAudioFillInWhatTheTagBeforeThemLacks)
          {"title=Café", "artist=Björk", "album=Album", "date=1999", "track=7", "genre=Jazz"},
          {},
          ""},
+        // ID3v1.0: a 30-byte comment and no track; writers pad with spaces.
+        {"ID3v1.0 padded with spaces",
+         [&] {
+             QByteArray tag("TAG");
+             for (const char *field : {"Padded", "Spaces", "Album"})
+                 tag += QByteArray(field).leftJustified(30, ' ');
+             tag += QByteArray("1999") + QByteArray("hello").leftJustified(30, ' ') + char(8);
+             return withTag("v10.mp3", {}, tag);
+         },
+         {"title=Padded", "artist=Spaces", "album=Album", "date=1999", "comment=hello", "genre=Jazz"},
+         {},
+         ""},
         // ID3v1 fills in only what the APEv2 tag lacks.
         {"APEv2 and ID3v1 after the audio",
          [&] {

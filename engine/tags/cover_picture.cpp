@@ -88,6 +88,8 @@ bool NamesJpegOrPng(std::string_view type)
 
 std::string CoverProblem(const CoverPicture &picture)
 {
+    if (picture.unreadable)
+        return "it is damaged or cut short";
     if (picture.bytes.empty())
         return "it is empty";
     switch (picture.kind) {

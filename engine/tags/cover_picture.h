@@ -16,6 +16,7 @@ struct CoverPicture
     };
     Kind kind = Kind::Other;
     std::string kindName; // what it is when neither JPEG nor PNG, for the warning
+    bool unreadable = false; // a picture block of the tag that could not be read
     int width = 0;
     int height = 0;
     std::string bytes;

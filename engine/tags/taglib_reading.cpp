@@ -29,6 +29,8 @@
 #include <taglib/wavpackfile.h>
 #include <taglib/xiphcomment.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <mutex>
 
 namespace engine {
@@ -146,14 +148,74 @@ template<typename File> void AddApeAndId3v1(File &file, TagsOfSource &found, boo
         found.tags.push_back(ReadId3v1Tag(*file.ID3v1Tag()));
 }
 
+// TagLib drops a picture block it cannot read without a trace; one stands in for each such
+// block, so that the cover it may have been is said to be left out.
+void AddUnreadPictures(ReadTag &tag, int declared, unsigned read)
+{
+    for (int i = static_cast<int>(read); i < declared; ++i) {
+        TaggedPicture unread;
+        unread.picture.unreadable = true;
+        tag.pictures.push_back(std::move(unread));
+    }
+}
+
+// The picture comments (METADATA_BLOCK_PICTURE, COVERART) in an Ogg Vorbis or Opus stream's
+// comment packet, read or not; 0 for other streams.
+int DeclaredOggPictures(TagLib::Ogg::File &file)
+{
+    const TagLib::ByteVector packet = file.packet(1);
+    std::uint64_t at = packet.startsWith("\x03vorbis") ? 7 : packet.startsWith("OpusTags") ? 8 : 0;
+    if (at == 0)
+        return 0;
+    const auto number = [&](std::uint64_t &value) {
+        if (at + 4 > packet.size())
+            return false;
+        value = packet.toUInt(static_cast<unsigned>(at), false);
+        at += 4;
+        return true;
+    };
+    std::uint64_t length = 0, count = 0;
+    if (!number(length) || (at += length) > packet.size() || !number(count))
+        return 0;
+    int pictures = 0;
+    for (std::uint64_t i = 0; i < count && number(length) && at + length <= packet.size(); ++i, at += length) {
+        const TagLib::String name
+            = TagLib::String(packet.mid(static_cast<unsigned>(at), std::min<std::uint64_t>(length, 24))).upper();
+        pictures += name.startsWith("METADATA_BLOCK_PICTURE=") || name.startsWith("COVERART=");
+    }
+    return pictures;
+}
+
+// The PICTURE blocks in a FLAC file's metadata, read or not.
+int DeclaredFlacPictures(TagLib::IOStream &stream)
+{
+    stream.seek(0);
+    const TagLib::ByteVector head = stream.readBlock(TagLib::ID3v2::Header::size());
+    stream.seek(head.startsWith(TagLib::ID3v2::Header::fileIdentifier()) ? TagLib::ID3v2::Header(head).completeTagSize()
+                                                                         : 0);
+    if (stream.readBlock(4) != "fLaC")
+        return 0;
+    int pictures = 0;
+    for (TagLib::ByteVector header = stream.readBlock(4); header.size() == 4; header = stream.readBlock(4)) {
+        pictures += (header[0] & 0x7F) == 6;
+        if (header[0] & 0x80) // the last block
+            break;
+        stream.seek(header.toUInt(1, 3, true), TagLib::IOStream::Current);
+    }
+    return pictures;
+}
+
 template<typename OggFile> std::optional<TagsOfSource> ReadOgg(TagLib::IOStream &stream)
 {
     OggFile file(&stream, false);
     if (!file.isValid())
         return std::nullopt;
     TagsOfSource found;
-    if (TagLib::Ogg::XiphComment *comment = file.tag())
-        found.tags.push_back(AlsoReadByLibavformat(ReadXiphComment(*comment)));
+    if (TagLib::Ogg::XiphComment *comment = file.tag()) {
+        ReadTag read = ReadXiphComment(*comment);
+        AddUnreadPictures(read, DeclaredOggPictures(file), comment->pictureList().size());
+        found.tags.push_back(AlsoReadByLibavformat(std::move(read)));
+    }
     return found;
 }
 
@@ -177,6 +239,7 @@ std::optional<TagsOfSource> ReadFlac(TagLib::IOStream &stream)
     ReadTag comment = file.hasXiphComment() ? ReadXiphComment(*file.xiphComment()) : ReadTag{};
     for (TaggedPicture &picture : ReadFlacPictures(file.pictureList()).pictures)
         comment.pictures.push_back(std::move(picture));
+    AddUnreadPictures(comment, DeclaredFlacPictures(stream), file.pictureList().size());
     found.tags.push_back(AlsoReadByLibavformat(std::move(comment)));
     AddLeadingId3v2(stream, file.hasID3v2Tag() ? file.ID3v2Tag() : nullptr, found);
     if (file.hasID3v1Tag())

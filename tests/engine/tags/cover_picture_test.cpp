@@ -3,6 +3,7 @@
 // ID3v2 version and in APEv2, whatever the description's encoding; a picture an .m4a cannot hold
 // (WebP, GIF, cut short) is left out and the warning says so.
 #include "carried_tags.h"
+#include "support/media_helpers.h"
 #include "tag_bytes.h"
 
 #include <gtest/gtest.h>
@@ -99,6 +100,29 @@ TEST_F(CarriedTags, TheFrontCoverReachesTheResultAndAPictureItCannotHoldIsSaidLe
                                        + Id3PictureAs(3, "image/jpeg", 3, 0, NoDescription, "no image here")));
          },
          {"title=Typed"},
+         {},
+         "cover picture was left out: it is damaged or cut short"},
+        // Picture blocks TagLib cannot read: one whose picture runs past its end, one not in base64.
+        {"FLAC picture block cut short",
+         [&] {
+             const QByteArray flac
+                 = ReadBytes(ffmpeg({"-f", "lavfi", "-i", "sine=d=1", "-c:a", "flac", path("plain.flac")}));
+             const QByteArray block = Big32(3) + Big32(10) + "image/jpeg" + Big32(0) + QByteArray(16, '\0')
+                 + Big32(quint32(front.size()) + 100) + front;
+             // Put after the marker and STREAMINFO (4 + 4 + 34 bytes), which is not the last block.
+             const QByteArray header = char(6) + Big32(quint32(block.size())).mid(1);
+             EXPECT_TRUE(WriteBytes(path("cut.flac"), flac.left(42) + header + block + flac.mid(42)));
+             return path("cut.flac");
+         },
+         {},
+         {},
+         "cover picture was left out: it is damaged or cut short"},
+        {"Ogg picture comment that is not base64",
+         [&] {
+             return ffmpeg({"-f", "lavfi", "-i", "sine=d=1", "-c:a", "libvorbis", "-metadata",
+                            "METADATA_BLOCK_PICTURE=!!notbase64!!", path("nob64.ogg")});
+         },
+         {},
          {},
          "cover picture was left out: it is damaged or cut short"},
         {"APEv2 front cover item",

@@ -311,8 +311,7 @@ ReadTag ReadAsfTag(const TagLib::ASF::Tag &tag)
     Add(read, "title", Utf8(tag.title()));
     Add(read, "artist", Utf8(tag.artist()));
     Add(read, "copyright", Utf8(tag.copyright()));
-    // TagLib trims the other fields; an ID3v1.0 comment (30 bytes, no track) keeps its padding.
-    Add(read, "comment", Utf8(tag.comment().stripWhiteSpace()));
+    Add(read, "comment", Utf8(tag.comment()));
     Add(read, "rating", Utf8(tag.rating()));
     for (const auto &[key, attributes] : tag.attributeListMap()) {
         const std::string name = Utf8(key);

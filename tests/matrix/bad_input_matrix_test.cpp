@@ -252,7 +252,7 @@ void BadInputMatrixTest::vanishingPathsLoseNothing()
     if (when == 0)
         act();
     else
-        OnEachItem(*scene.f.form, 3, [&](int index) {
+        OnEachItem(*scene.f.form, [&](int index) {
             if (index == when)
                 act();
         });
@@ -367,7 +367,7 @@ void BadInputMatrixTest::sparseSourcesStaySparse()
     scene.load(MatrixScene::BesideOriginal);
     scene.drop(list);
     bool hugeStagedSparse = false;
-    OnEachItem(*scene.f.form, 3, [&](int index) {
+    OnEachItem(*scene.f.form, [&](int index) {
         if (index == 3)
             hugeStagedSparse = IsSparse(scene.temp + "/audio.mp3", qint64(1) << 30);
     });

@@ -107,8 +107,7 @@ public:
             if (QFile::exists(qEnvironmentVariable("TEMP") + QStringLiteral("/audio.wav")))
                 form().close();
         });
-        const int count = form().fileList().count();
-        OnEachItem(form(), count, [poll, item](int index) {
+        OnEachItem(form(), [poll, item](int index) {
             if (index == item)
                 poll->start();
         });

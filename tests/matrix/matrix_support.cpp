@@ -2,6 +2,7 @@
 #include "matrix_support.h"
 
 #include "app/form1.h"
+#include "filelist/file_list_model.h"
 #include "convert/conversion_script.h"
 
 #include <QDir>
@@ -36,11 +37,12 @@ QString FileSnapshot::changed() const
     return {};
 }
 
-void OnEachItem(Form1 &form, int count, std::function<void(int index)> action)
+void OnEachItem(Form1 &form, std::function<void(int index)> action)
 {
-    Q_ASSERT(count <= 100);
     auto *bar = form.findChild<QProgressBar *>(QStringLiteral("ProgressBar1"));
-    QObject::connect(bar, &QProgressBar::valueChanged, &form, [count, action](int value) {
+    QObject::connect(bar, &QProgressBar::valueChanged, &form, [&form, action](int value) {
+        const int count = form.fileList().count();
+        Q_ASSERT(count <= 100);
         if (value > 0)
             action(qRound(value * count / 100.0));
     });

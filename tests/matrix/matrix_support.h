@@ -39,10 +39,12 @@ private:
 };
 
 /**
- * Calls action(index) when the run reaches each item of a list of `count` items
- * (at most 100), before it reads the item: the progress bar moves at that moment.
+ * Calls action(index) when the run reaches each item, before it reads the item: the progress
+ * bar moves at that moment, to the index over the list's count as it then stands (at most 100
+ * items). An item whose share of the list is that of the one before (files added in between:
+ * 1 of 2, then 2 of 4) leaves the bar still and is not reported.
  */
-void OnEachItem(Form1 &form, int count, std::function<void(int index)> action);
+void OnEachItem(Form1 &form, std::function<void(int index)> action);
 
 /**
  * Puts stand-ins for the two tools into the TEMP folder, where the run uses them

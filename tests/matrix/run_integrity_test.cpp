@@ -223,7 +223,7 @@ void RunIntegrityTest::carryingTheFirstItemConvertsEachOnce()
     // During item 1 the user carries A down past B and C, as with the mouse.
     auto *view = scene.f.control<QTreeView>("ListView1");
     auto centreOf = [&](int row) { return view->visualRect(scene.f.form->fileList().index(row)).center(); };
-    OnEachItem(*scene.f.form, 3, [&](int index) {
+    OnEachItem(*scene.f.form, [&](int index) {
         if (index != 1)
             return;
         QTest::mousePress(view->viewport(), Qt::LeftButton, {}, centreOf(0));
@@ -252,7 +252,7 @@ void RunIntegrityTest::addingDeletingAndClearingDuringARunChangeOnlyTheList()
     scene.load(MatrixScene::ToFolder, out);
     scene.drop(sources);
 
-    OnEachItem(*scene.f.form, 3, [&](int index) {
+    OnEachItem(*scene.f.form, [&](int index) {
         if (index != 1)
             return;
         scene.f.dialogs.inputAnswers.push_back("mp3");
@@ -311,7 +311,7 @@ void RunIntegrityTest::aResultNameIsNeverTakenTwiceInOneRun()
     scene.load(MatrixScene::ToFolder, out);
     scene.drop({first, second, first});
     QByteArray firstResult;
-    OnEachItem(*scene.f.form, 3, [&](int index) {
+    OnEachItem(*scene.f.form, [&](int index) {
         if (index == 2)
             firstResult = ReadBytes(out + "/Song.aac");
     });

@@ -11,6 +11,8 @@
 #include <QProgressBar>
 #include <QTemporaryDir>
 
+#include <memory>
+
 bool MatrixMedia::make(const QString &folder)
 {
     stereoMp3 = folder + QStringLiteral("/stereo.mp3");
@@ -40,11 +42,16 @@ QString FileSnapshot::changed() const
 void OnEachItem(Form1 &form, std::function<void(int index)> action)
 {
     auto *bar = form.findChild<QProgressBar *>(QStringLiteral("ProgressBar1"));
-    QObject::connect(bar, &QProgressBar::valueChanged, &form, [&form, action](int value) {
+    // Only the next run: its end puts the bar back to 0.
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = QObject::connect(bar, &QProgressBar::valueChanged, &form, [&form, action, connection](int value) {
+        if (value == 0) {
+            QObject::disconnect(*connection);
+            return;
+        }
         const int count = form.fileList().count();
         Q_ASSERT(count <= 100);
-        if (value > 0)
-            action(qRound(value * count / 100.0));
+        action(qRound(value * count / 100.0));
     });
 }
 

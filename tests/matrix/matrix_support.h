@@ -39,7 +39,7 @@ private:
 };
 
 /**
- * Calls action(index) when the run reaches each item, before it reads the item: the progress
+ * Calls action(index) when the next run reaches each item, before it reads the item: the progress
  * bar moves at that moment, to the index over the list's count as it then stands (at most 100
  * items). An item whose share of the list is that of the one before (files added in between:
  * 1 of 2, then 2 of 4) leaves the bar still and is not reported.

@@ -2,7 +2,6 @@
 #include "settings.h"
 
 #include "app_error.h"
-#include "file_utilities.h"
 #include "platform/settings_store.h"
 
 #include <QFile>
@@ -83,8 +82,11 @@ void AppSettings::keepCopyIfDamaged()
     // read without them, and the first write rewrites it whole: a copy of it as it was stays
     // beside it.
     const QString file = store_->fileName();
-    if (store_->status() == QSettings::FormatError || HasLinesTheStoreDrops(file))
-        CopyFileUnchecked(file, file + QLatin1String(DamagedCopySuffix));
+    if (store_->status() != QSettings::FormatError && !HasLinesTheStoreDrops(file))
+        return;
+    const QString copy = file + QLatin1String(DamagedCopySuffix);
+    QFile::remove(copy);
+    QFile::copy(file, copy);
 }
 
 bool AppSettings::reachedStore() const
